@@ -1,0 +1,27 @@
+# Debian's packages, found once for every area.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(Freetype REQUIRED)
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLES2 REQUIRED IMPORTED_TARGET glesv2)
+
+# tolua++ and lua-cjson come as static libraries built for the Lua 5.1 interface, which LuaJIT provides.
+find_library(TOLUA_LIBRARY NAMES libtolua++5.1.a tolua++5.1 REQUIRED)
+find_path(TOLUA_INCLUDE_DIR tolua++.h REQUIRED)
+find_program(TOLUA_EXECUTABLE tolua++5.1 REQUIRED)
+add_library(kv_tolua STATIC IMPORTED GLOBAL)
+set_target_properties(kv_tolua PROPERTIES IMPORTED_LOCATION ${TOLUA_LIBRARY})
+target_include_directories(kv_tolua INTERFACE ${TOLUA_INCLUDE_DIR})
+target_link_libraries(kv_tolua INTERFACE PkgConfig::LUAJIT)
+
+find_library(CJSON_LIBRARY NAMES liblua5.1-cjson.a REQUIRED)
+add_library(kv_cjson STATIC IMPORTED GLOBAL)
+set_target_properties(kv_cjson PROPERTIES IMPORTED_LOCATION ${CJSON_LIBRARY})
+target_link_libraries(kv_cjson INTERFACE PkgConfig::LUAJIT)
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
