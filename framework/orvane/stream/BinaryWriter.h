@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+
+#include "framework/orvane/stream/iBinaryWriter.h"
+
+// Little-endian writer. With memory mapping enabled it overwrites the stream's existing bytes
+// from offset 0 and never grows the stream.
+class BinaryWriter : public iBinaryWriter {
+ public:
+  BinaryWriter() = default;
+  ~BinaryWriter() override;
+  BinaryWriter(const BinaryWriter&) = delete;
+  BinaryWriter& operator=(const BinaryWriter&) = delete;
+
+  void SetStream(iStream* stream, bool takeOwnership) override;
+  iStream* GetStream() const override { return m_stream; }
+  bool HasStream() const override { return m_stream != nullptr; }
+  bool Open() override;
+  void Close() override;
+  bool IsOpen() const override { return m_open; }
+
+  void SetMemoryMappingEnabled(bool enabled) override { m_mappingEnabled = enabled; }
+  bool IsMemoryMappingEnabled() const override { return m_mappingEnabled; }
+  void WriteChar(signed char value) override { WriteBytes(&value, sizeof value); }
+  void WriteUChar(unsigned char value) override { WriteBytes(&value, sizeof value); }
+  void WriteShort(short value) override { WriteBytes(&value, sizeof value); }
+  void WriteUShort(unsigned short value) override { WriteBytes(&value, sizeof value); }
+  void WriteInt(int value) override { WriteBytes(&value, sizeof value); }
+  void WriteUInt(unsigned int value) override { WriteBytes(&value, sizeof value); }
+  void WriteFloat(float value) override { WriteBytes(&value, sizeof value); }
+  void WriteDouble(double value) override { WriteBytes(&value, sizeof value); }
+  void WriteBool(bool value) override { WriteUChar(value ? 1 : 0); }
+  void WriteString(const char* text) override;
+  void WriteStringNoLen(const char* text) override;
+  void WriteRawData(const void* data, unsigned long count) override;
+  void WriteLLong(long long value) override { WriteBytes(&value, sizeof value); }
+  void WriteULLong(unsigned long long value) override { WriteBytes(&value, sizeof value); }
+
+ private:
+  // All n bytes or none: a mapped write never passes the end of the block.
+  void WriteBytes(const void* data, size_t n);
+  // The byte count written for text: cut to 1023.
+  static size_t TextLength(const char* text);
+
+  iStream* m_stream = nullptr;
+  bool m_ownsStream = true;
+  bool m_open = false;
+  bool m_attached = false;
+  bool m_mappingEnabled = false;
+  bool m_mapped = false;
+  unsigned char* m_cursor = nullptr;
+  unsigned char* m_end = nullptr;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "framework/orvane/stream/iStream.h"
+
+class iStreamReader {
+ public:
+  virtual ~iStreamReader() {}
+  virtual void SetStream(iStream* stream, bool takeOwnership) = 0;
+  virtual iStream* GetStream() const = 0;
+  virtual bool HasStream() const = 0;
+  virtual bool Eof() const = 0;
+  virtual bool Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+};
