@@ -1,0 +1,149 @@
+#include "framework/orvane/utils/CsvFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "engine/base/Log.h"
+
+bool CsvFile::splitLine(const char* line, size_t length, char separator,
+                        std::vector<std::string>& fields) {
+  fields.clear();
+  std::string field;
+  bool quoted = false;
+  bool lastWasSeparator = false;
+  for (size_t i = 0; i < length && line[i] != '\0'; ++i) {
+    char c = line[i];
+    if (quoted || !field.empty()) {
+      if (c == '"' && quoted) {
+        if (i + 1 < length && line[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+        lastWasSeparator = false;
+        continue;
+      }
+    } else if (c == '"') {
+      quoted = true;
+      lastWasSeparator = false;
+      continue;
+    }
+    if (c == separator && !quoted) {
+      fields.push_back(std::move(field));
+      field.clear();
+      lastWasSeparator = true;
+      continue;
+    }
+    if (!quoted && (c == '\n' || c == '\r')) break;
+    if (!quoted && c == '#') return false;
+    if (c == '@' && i == 0) {
+      // Further leading '@'s open the title again, so they are skipped too.
+      size_t start = 1;
+      while (start < length && line[start] == '@') ++start;
+      splitLine(line + start, length - start, ',', fields);
+      return true;
+    }
+    field += c;
+    lastWasSeparator = false;
+  }
+  // The reader splits at line feeds, so a quoted field cannot continue on the next line.
+  KV_CHECK(!quoted);
+  if (!field.empty() || lastWasSeparator) fields.push_back(std::move(field));
+  return false;
+}
+
+void CsvFile::parseLine(const char* line, size_t length, char separator,
+                        std::vector<std::string>& fields) {
+  if (splitLine(line, length, separator, fields)) {
+    if (!fields.empty()) m_title.swap(fields);
+    fields.clear();
+  }
+}
+
+void CsvFile::ReadCsvLine(std::vector<std::string>& fields, const std::string& line, char separator) {
+  parseLine(line.data(), line.size(), separator, fields);
+}
+
+bool CsvFile::handleLine(const char* line, size_t length, bool first, const std::string& name,
+                         ICsvStreamCallBack* callback) {
+  // Tables saved by editors on other systems may start with a UTF-8 byte-order mark.
+  if (first && length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
+    line += 3;
+    length -= 3;
+  }
+  if (length == 0) return true;
+  parseLine(line, length, ',', m_fields);
+  if (m_fields.empty()) return true;
+  if (m_title.empty()) {
+    engine::log("CsvFile %s: data row before the title line, reading stops", name.c_str());
+    return false;
+  }
+  m_row.clear();
+  size_t count = std::min(m_title.size(), m_fields.size());
+  for (size_t i = 0; i < count; ++i) m_row[m_title[i]] = std::move(m_fields[i]);
+  CsvReader reader(m_row);
+  callback->onCsvRow(reader, name);
+  return true;
+}
+
+void CsvFile::ReadCsvStream(std::istream& input, const std::string& name, ICsvStreamCallBack* callback) {
+  if (!KV_CHECK(callback)) return;
+  std::string line;
+  bool first = true;
+  while (std::getline(input, line)) {
+    if (!handleLine(line.data(), line.size(), first, name, callback)) return;
+    first = false;
+  }
+}
+
+int CsvFile::ReadCsvMemory(const char* bytes, size_t length, const std::string& name,
+                           ICsvStreamCallBack* callback) {
+  if (!callback) return 0;
+  // Same lines as a stream's getline gives, without copying the table into a stream first.
+  size_t pos = 0;
+  bool first = true;
+  while (bytes && pos < length) {
+    const char* start = bytes + pos;
+    const void* end = std::memchr(start, '\n', length - pos);
+    size_t lineLength = end ? static_cast<size_t>(static_cast<const char*>(end) - start) : length - pos;
+    if (!handleLine(start, lineLength, first, name, callback)) break;
+    first = false;
+    pos += lineLength + 1;
+  }
+  return 1;
+}
+
+void CsvFile::writeTitle(CsvWriter& writer) {
+  if (!KV_CHECK(!m_title.empty())) return;
+  writer.WriteStr("@" + m_title[0]);
+  for (size_t i = 1; i < m_title.size(); ++i) writer.WriteStr(m_title[i]);
+}
+
+bool CsvFile::WriteCsvFile(const std::string& path, const std::string& name, ICsvStreamCallBack* callback) {
+  if (!KV_CHECK(callback)) return false;
+  std::string temporary = path + ".tmp";
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    engine::log("CsvFile::WriteCsvFile cannot open %s", temporary.c_str());
+    return false;
+  }
+  CsvWriter writer;
+  auto writeRow = [&]() {
+    out << writer.GetRowStr() << '\n';
+    writer.Clear();
+  };
+  if (callback->onCsvWriteHead(writer, name)) writeRow();
+  writeTitle(writer);
+  writeRow();
+  while (callback->onCsvWriteRow(writer, name)) writeRow();
+  out.close();
+  if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    engine::log("CsvFile::WriteCsvFile cannot write %s", path.c_str());
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,43 @@
+// Configuration tables in CSV: a line parser with quotes and '#' comments, readers that name each
+// field by the table's "@" title line, and a row writer. Leans on KvStringUtil for conversions.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "framework/orvane/utils/CsvReader.h"
+#include "framework/orvane/utils/CsvWriter.h"
+#include "framework/orvane/utils/ICsvStreamCallBack.h"
+
+class CsvFile {
+ public:
+  // Splits one line into fields. A title line ("@...") replaces the title and leaves fields empty.
+  void ReadCsvLine(std::vector<std::string>& fields, const std::string& line, char separator);
+  // Hands every data row to the callback until the stream ends or a data row precedes any title.
+  void ReadCsvStream(std::istream& input, const std::string& name, ICsvStreamCallBack* callback);
+  // 0 without reading when there is no callback, otherwise 1.
+  int ReadCsvMemory(const char* bytes, size_t length, const std::string& name,
+                    ICsvStreamCallBack* callback);
+  // Writes the optional head row, the title line, then rows while the callback supplies them.
+  // The file is replaced only once it is completely written.
+  bool WriteCsvFile(const std::string& path, const std::string& name, ICsvStreamCallBack* callback);
+  // "@" and the first column name, then the further names, as one writer row.
+  void writeTitle(CsvWriter& writer);
+
+  const std::vector<std::string>& getTitle() const { return m_title; }
+
+ private:
+  // Parses [line, line + length); true when it was a title line (fields then hold its names).
+  static bool splitLine(const char* line, size_t length, char separator,
+                        std::vector<std::string>& fields);
+  void parseLine(const char* line, size_t length, char separator, std::vector<std::string>& fields);
+  // false when reading must stop.
+  bool handleLine(const char* line, size_t length, bool first, const std::string& name,
+                  ICsvStreamCallBack* callback);
+
+  std::vector<std::string> m_title;
+  std::vector<std::string> m_fields;
+  CsvReader::Row m_row;
+};
