@@ -1,12 +1,16 @@
 #include "tests/support/EngineEnv.h"
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 
 namespace kvtest {
 namespace {
 
 void resetSingletons() {
+  engine::UserDefault::destroyInstance();
+  engine::AudioEngine::end();
   engine::FileUtils::destroyInstance();
 }
 

@@ -1,6 +1,6 @@
 // The engine's platform layer pointed at temporary folders: a writable directory and a bundle
-// (the application's assets/), with the file-utilities and settings singletons reset before and
-// after, so every test starts clean. EngineTest adds a captured log.
+// (the application's assets/), with the file-utilities, settings and audio singletons reset before
+// and after, so every test starts clean. EngineTest adds a captured log.
 #pragma once
 
 #include <gtest/gtest.h>
