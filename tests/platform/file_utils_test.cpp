@@ -1,9 +1,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,41 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/FileUtils.h"
+#include "tests/platform/TableLoader.h"
 #include "tests/support/EngineEnv.h"
 
 namespace {
 
 using engine::FileUtils;
-
-// A loader over an in-memory table that records the names it was asked for.
-class TableLoader : public engine::FileLoader {
- public:
-  explicit TableLoader(std::map<std::string, std::string> files) : files_(std::move(files)) {}
-
-  int getFileLength(const char* name) override {
-    auto it = files_.find(name);
-    return it == files_.end() ? 0 : static_cast<int>(it->second.size());
-  }
-  unsigned char* getFileData(const char* name, long* size) override {
-    {
-      std::lock_guard<std::mutex> lock(askedMutex);
-      asked.push_back(name);
-    }
-    auto it = files_.find(name);
-    if (it == files_.end()) return nullptr;
-    unsigned char* block = new unsigned char[it->second.size() + 1]();
-    it->second.copy(reinterpret_cast<char*>(block), it->second.size());
-    *size = static_cast<long>(it->second.size());
-    return block;
-  }
-  bool isFileExist(const std::string& name) override { return files_.count(name) != 0; }
-
-  std::mutex askedMutex;
-  std::vector<std::string> asked;
-
- private:
-  std::map<std::string, std::string> files_;
-};
+using kvtest::TableLoader;
 
 // Reads through FileUtils; nullopt when it returned null.
 std::optional<std::string> readFile(const std::string& path, const char* mode = "rb") {

@@ -4,6 +4,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlistReader.h"
+#include "tests/platform/TableLoader.h"
 #include "tests/support/EngineEnv.h"
 
 namespace {
@@ -137,29 +138,11 @@ TEST_F(PlistTest, RootWithoutPlistElementAndEmptyPlist) {
   EXPECT_FALSE(log.contains("PlistReader"));
 }
 
-// A loader that serves one file, to show that reads go through the file utilities.
-class OneFileLoader : public engine::FileLoader {
- public:
-  OneFileLoader(std::string name, std::string content) : name_(std::move(name)), content_(std::move(content)) {}
-  int getFileLength(const char* name) override { return name == name_ ? static_cast<int>(content_.size()) : 0; }
-  unsigned char* getFileData(const char* name, long* size) override {
-    if (name != name_) return nullptr;
-    unsigned char* block = new unsigned char[content_.size() + 1]();
-    content_.copy(reinterpret_cast<char*>(block), content_.size());
-    *size = static_cast<long>(content_.size());
-    return block;
-  }
-  bool isFileExist(const std::string& name) override { return name == name_; }
-
- private:
-  std::string name_, content_;
-};
-
 TEST_F(PlistTest, FilesComeThroughFileUtils) {
   env.writeBundle("sdkConfig.plist", plist("<dict><key>bridgeUrl</key><string>bundle</string></dict>"));
   EXPECT_EQ(PlistReader::parseFile("sdkConfig.plist")["bridgeUrl"].asString(), "bundle");
 
-  OneFileLoader loader("sdkConfig.plist", plist("<dict><key>bridgeUrl</key><string>package</string></dict>"));
+  kvtest::TableLoader loader({{"sdkConfig.plist", plist("<dict><key>bridgeUrl</key><string>package</string></dict>")}});
   engine::FileUtils::getInstance()->setFileLoader(&loader);
   EXPECT_EQ(PlistReader::parseFile("sdkConfig.plist")["bridgeUrl"].asString(), "package");
 
