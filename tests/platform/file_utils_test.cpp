@@ -103,9 +103,12 @@ TEST_F(FileHookTest, LoaderSeesNameWithoutTagOrLeadingSlash) {
 TEST_F(FileHookTest, BundleComesBeforeTheWorkingDirectory) {
   env.dir().write("cwd/shared.txt", "from working directory");
   env.dir().write("cwd/only-here.txt", "working directory only");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(env.dir().file("cwd").c_str()), 0);
   EXPECT_EQ(readFile("shared.txt"), "from bundle");
   EXPECT_EQ(readFile("only-here.txt"), "working directory only");
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST_F(FileHookTest, ReadLogsThePathAndFailures) {
