@@ -1,0 +1,14 @@
+#include "engine/script/LuaBindingSupport.h"
+
+int kvlua_isfunction(lua_State* L, int lo, tolua_Error* err) {
+  if (lua_gettop(L) >= lo && lua_isfunction(L, lo)) return 1;
+  err->index = lo;
+  err->array = 0;
+  err->type = "LUA_FUNCTION";
+  return 0;
+}
+
+int kvlua_ref_function(lua_State* L, int lo) {
+  if (!lua_isfunction(L, lo)) return 0;
+  return engine::registerScriptHandler(L, lo);
+}

@@ -1,0 +1,79 @@
+// The engine's default Lua engine: builds the script state in its fixed order and offers the
+// handler-call operations through which native code calls script handlers (on the engine thread only).
+#pragma once
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "engine/script/LuaStack.h"
+
+namespace engine {
+
+class LuaEngine {
+ public:
+  // Opens modules that live above the engine (the framework's binding module) at step 3 of the
+  // state's preparation, and inserts loaders at step 7. Set before the first defaultEngine().
+  using StateHook = void (*)(lua_State*);
+  static void setModuleHook(StateHook openModules);
+  static void setLoaderHook(StateHook insertLoaders);
+
+  // Created on first use; the state is prepared in order: libraries, engine bindings, module hook,
+  // handler registry, "cjson"/"cjson.safe" preloads, the logging print, loader hook.
+  static LuaEngine* defaultEngine();
+  // Test reset: closes the state.
+  static void purgeDefaultEngine();
+
+  LuaStack* getLuaStack() const { return stack_; }
+
+  int executeString(const char* code) { return stack_->executeString(code); }
+  int executeGlobalFunction(const char* name) { return stack_->executeGlobalFunction(name); }
+  void addSearchPath(const char* path) { stack_->addSearchPath(path); }
+  void removeScriptHandler(int handler) { stack_->removeHandler(handler); }
+
+  // The engine's own operations.
+  int executeSchedule(int handler, float dt);
+  // The generic named event: the name and, when given, the object typed as typeName
+  // ("Object" when no name is given).
+  int executeEvent(int handler, const char* eventName, void* object = nullptr, const char* typeName = nullptr);
+
+  // Object arguments are pushed as light user data.
+  int executeControlEvent(int handler, int event);
+  int executeFunctionWithObject(int handler, void* object, int value);
+  int executeSceneEvent(int handler, void* scene, int event, const char* text);
+  int executeTableViewDataSourceEvent(int handler, int event, void* view, unsigned index, void* data);
+  int executeTableViewTouchEvent(int handler, void* view, void* cell, float x, float y);
+  int executeBagBoxDataSourceEvent(int handler, void* box, int a, float b, float c, void* data);
+  int executeGridBoxDataSourceEvent(int handler, void* box, int a, float b, float c, void* node);
+  int executeGirdBoxTouchEvent(int handler, int event, void* box, int index, void* touch);
+  int executeJoyRockerDelegate(int handler, int event, void* joystick, int value);
+  int executeHttpEvent(int handler, int code, const char* text, const char* data, int length);
+  int executeKvScrollView(int handler, void* view, int event, float x, float y);
+  int executeRichBoxTouchEvent(int handler, const char* text, void* touch);
+  int executeSpriteActionEvent(int handler, int a, int b);
+  int executeLoadingBackground(int handler, float value, const char* text);
+  int executeRenderSprLoad(int handler, void* node, int value);
+  int executeLoginCB(int handler, const char* data, int length, int code);
+  int executePatchCallBack(int handler, int a, int b, int c, int d);
+  int executeDownloadCallBack(int handler, int a, int b, const char* text, float value);
+
+ private:
+  explicit LuaEngine(LuaStack* stack) : stack_(stack) {}
+  ~LuaEngine();
+
+  LuaStack* stack_;
+};
+
+// Which script engine the engine's objects report to (set at start-up).
+class ScriptEngineManager {
+ public:
+  static ScriptEngineManager* sharedManager();
+  void setScriptEngine(LuaEngine* engine) { engine_ = engine; }
+  LuaEngine* getScriptEngine() const { return engine_; }
+  void removeScriptEngine() { engine_ = nullptr; }
+
+ private:
+  LuaEngine* engine_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+// One Lua state (LuaJIT) with the tolua++ runtime, the handler registry and the handler-call protocol.
+// Handler numbers name Lua functions kept in a registry table; native objects store only the number.
+#pragma once
+
+#include <functional>
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace engine {
+
+class LuaStack {
+ public:
+  // A new state with the standard libraries, the tolua++ runtime and an empty handler registry.
+  static LuaStack* create();
+  ~LuaStack();
+  LuaStack(const LuaStack&) = delete;
+  LuaStack& operator=(const LuaStack&) = delete;
+
+  lua_State* getLuaState() const { return L_; }
+  // The table behind handler numbers; opened once while the state is prepared.
+  void openHandlerRegistry();
+
+  // Registers the function at the given stack index; every call hands out a new positive number.
+  int registerHandler(int index);
+  // Forgets the function behind the number (later calls with it do nothing).
+  void removeHandler(int handler);
+  // Pushes the function behind the number; false (nothing pushed) when it names no function.
+  bool pushHandler(int handler);
+
+  void pushInt(int v);
+  void pushFloat(float v);
+  void pushNumber(double v);
+  void pushBoolean(bool v);
+  void pushString(const char* s);
+  void pushString(const char* s, int length);
+  void pushNil();
+  void pushLightUserdata(void* p);
+  // Typed tolua++ user data; a null object is pushed as nil, an object of an unbound type as a pointer.
+  void pushObject(void* object, const char* typeName);
+
+  // The handler-call algorithm: pushArgs pushes the arguments and returns how many it pushed.
+  // Errors go to "__G__TRACKBACK__" when it is a function, else to "error_print". The result is the
+  // handler's number (clamped to int), 1/0 for a boolean, 0 otherwise. The stack top found on entry
+  // is restored, so a call from inside a wrapper keeps the wrapper's frame. Handler 0 pushes nothing.
+  int callHandler(int handler, const std::function<int(LuaStack&)>& pushArgs);
+  // Calls the function behind the handler with numArgs values already on top of the stack.
+  int executeFunctionByHandler(int handler, int numArgs);
+
+  // Runs a chunk of source text; 0 on success, the Lua status otherwise (the error is logged).
+  int executeString(const char* code, const char* chunkName = "string");
+  // Calls a global function with no arguments; its integer result as in callHandler.
+  int executeGlobalFunction(const char* name);
+  void addSearchPath(const char* path);
+  void clean();
+
+ private:
+  explicit LuaStack(lua_State* L) : L_(L) {}
+  int resultOf(int index);
+  int callPrepared(int numArgs, int base);
+
+  lua_State* L_;
+};
+
+// Registers the function at the stack index of any state whose handler registry is open (the
+// binding layer turns function arguments into handler numbers with it); 0 when it is not open.
+int registerScriptHandler(lua_State* L, int index);
+
+}  // namespace engine
