@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <climits>
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,6 +8,7 @@
 
 #include "framework/orvane/utils/CsvFile.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -197,33 +194,6 @@ TEST(CsvFile, WriteTitleWithoutColumnsWritesNothing) {
   EXPECT_TRUE(log.contains("function:writeTitle"));
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/csv_test_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(path_.c_str());
-  }
-  std::string file(const std::string& name) {
-    files_.push_back(path_ + "/" + name);
-    return files_.back();
-  }
-
- private:
-  std::string path_;
-  std::vector<std::string> files_;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class TableWriter : public Recorder {
  public:
   bool onCsvWriteHead(CsvWriter& w, const std::string&) override {
@@ -242,15 +212,14 @@ class TableWriter : public Recorder {
 };
 
 TEST(CsvFile, WrittenTableReadsBack) {
-  TempDir dir;
+  kvtest::TempDir dir;
   std::string path = dir.file("t.csv");
-  dir.file("t.csv.tmp");
   CsvFile csv;
   Fields fields;
   csv.ReadCsvLine(fields, "@id,name", ',');
   TableWriter writer;
   ASSERT_TRUE(csv.WriteCsvFile(path, "t", &writer));
-  std::string text = slurp(path);
+  std::string text = dir.read("t.csv");
   EXPECT_EQ(text, "ver,1\n@id,name\n1,a\n2,b\n");
 
   // The head row comes before any title, so a reader of this file stops at once; without it the
@@ -264,10 +233,54 @@ TEST(CsvFile, WrittenTableReadsBack) {
 
 TEST(CsvFile, WriteToAnUnwritablePlaceFails) {
   kvtest::LogCapture log;
+  kvtest::TempDir dir;
   CsvFile csv;
+  Fields fields;
+  csv.ReadCsvLine(fields, "@id", ',');
   TableWriter writer;
-  EXPECT_FALSE(csv.WriteCsvFile("/nonexistent-dir/t.csv", "t", &writer));
-  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_FALSE(csv.WriteCsvFile(dir.file("missing/t.csv"), "t", &writer));
+  EXPECT_FALSE(log.lines().empty());
+}
+
+TEST(CsvFile, ReadCsvFileReportsWhatItCannotOpen) {
+  kvtest::TempDir dir;
+  std::string path = dir.write("m.csv", "@id,name\r\n7,x\r\n");
+  CsvFile csv;
+  Recorder r;
+  EXPECT_TRUE(csv.ReadCsvFile(path, "m", &r));
+  EXPECT_EQ(r.rows, (Rows{{{"id", "7"}, {"name", "x"}}}));
+  EXPECT_EQ(r.failedName, "");
+
+  kvtest::LogCapture log;
+  Recorder missing;
+  EXPECT_FALSE(csv.ReadCsvFile(dir.file("none.csv"), "none", &missing));
+  EXPECT_EQ(missing.failedName, "none");
+  EXPECT_NE(missing.failedState, 0);
+  EXPECT_TRUE(missing.rows.empty());
+  EXPECT_FALSE(csv.ReadCsvFile(path, "m", nullptr));
+}
+
+class RowCollector : public engine::Object {
+ public:
+  void onRow(engine::Node* node, void* data) {
+    EXPECT_EQ(node, nullptr);
+    ids.push_back(static_cast<CsvReader*>(data)->readAsInt("id", -1));
+  }
+  std::vector<int> ids;
+};
+
+TEST(CsvFile, MemberHandlerGetsEachRow) {
+  std::string text = "@id\n4\n5\n";
+  RowCollector target;
+  CsvFile csv;
+  EXPECT_EQ(csv.ReadCsvMemory(text.data(), text.size(), "t", &target,
+                              static_cast<CsvFile::SEL_CsvRow>(&RowCollector::onRow)),
+            1);
+  EXPECT_EQ(target.ids, (std::vector<int>{4, 5}));
+
+  kvtest::LogCapture log;
+  EXPECT_EQ(csv.ReadCsvMemory(text.data(), text.size(), "t", &target, nullptr), 0);
+  EXPECT_EQ(target.ids.size(), 2u);
 }
 
 }  // namespace

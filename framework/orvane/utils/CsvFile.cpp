@@ -1,11 +1,26 @@
 #include "framework/orvane/utils/CsvFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "engine/base/Log.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/platform/FileUtils.h"
+
+namespace {
+
+class MemberHandlerCallBack : public ICsvStreamCallBack {
+ public:
+  MemberHandlerCallBack(engine::Object* target, CsvFile::SEL_CsvRow handler)
+      : target_(target), handler_(handler) {}
+  void onCsvRow(CsvReader& reader, const std::string&) override { (target_->*handler_)(nullptr, &reader); }
+
+ private:
+  engine::Object* target_;
+  CsvFile::SEL_CsvRow handler_;
+};
+
+}  // namespace
 
 bool CsvFile::splitLine(const char* line, size_t length, char separator,
                         std::vector<std::string>& fields) {
@@ -116,6 +131,27 @@ int CsvFile::ReadCsvMemory(const char* bytes, size_t length, const std::string& 
   return 1;
 }
 
+int CsvFile::ReadCsvMemory(const char* bytes, size_t length, const std::string& name,
+                           engine::Object* target, SEL_CsvRow handler) {
+  if (!KV_CHECK(target && handler)) return 0;
+  MemberHandlerCallBack callback(target, handler);
+  return ReadCsvMemory(bytes, length, name, &callback);
+}
+
+bool CsvFile::ReadCsvFile(const std::string& path, const std::string& name, ICsvStreamCallBack* callback) {
+  if (!callback) return false;
+  unsigned long size = 0;
+  unsigned char* data = engine::FileUtils::getInstance()->getFileData(path.c_str(), "rb", &size);
+  if (!data) {
+    engine::log("CsvFile::ReadCsvFile cannot read %s", path.c_str());
+    callback->onCsvOpenFailed(name, static_cast<int>(std::ios::failbit));
+    return false;
+  }
+  ReadCsvMemory(reinterpret_cast<const char*>(data), size, name, callback);
+  delete[] data;
+  return true;
+}
+
 void CsvFile::writeTitle(CsvWriter& writer) {
   if (!KV_CHECK(!m_title.empty())) return;
   writer.WriteStr("@" + m_title[0]);
@@ -124,26 +160,16 @@ void CsvFile::writeTitle(CsvWriter& writer) {
 
 bool CsvFile::WriteCsvFile(const std::string& path, const std::string& name, ICsvStreamCallBack* callback) {
   if (!KV_CHECK(callback)) return false;
-  std::string temporary = path + ".tmp";
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    engine::log("CsvFile::WriteCsvFile cannot open %s", temporary.c_str());
-    return false;
-  }
+  std::string text;
   CsvWriter writer;
   auto writeRow = [&]() {
-    out << writer.GetRowStr() << '\n';
+    text += writer.GetRowStr();
+    text += '\n';
     writer.Clear();
   };
   if (callback->onCsvWriteHead(writer, name)) writeRow();
   writeTitle(writer);
   writeRow();
   while (callback->onCsvWriteRow(writer, name)) writeRow();
-  out.close();
-  if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    engine::log("CsvFile::WriteCsvFile cannot write %s", path.c_str());
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return engine::writeFileAtomically(path, text);
 }

@@ -7,12 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Object.h"
 #include "framework/orvane/utils/CsvReader.h"
 #include "framework/orvane/utils/CsvWriter.h"
 #include "framework/orvane/utils/ICsvStreamCallBack.h"
 
+namespace engine {
+class Node;
+}
+
 class CsvFile {
  public:
+  // A member handler of an engine object; it gets a null node and the row's CsvReader* as data.
+  using SEL_CsvRow = void (engine::Object::*)(engine::Node*, void*);
+
   // Splits one line into fields. A title line ("@...") replaces the title and leaves fields empty.
   void ReadCsvLine(std::vector<std::string>& fields, const std::string& line, char separator);
   // Hands every data row to the callback until the stream ends or a data row precedes any title.
@@ -20,8 +28,14 @@ class CsvFile {
   // 0 without reading when there is no callback, otherwise 1.
   int ReadCsvMemory(const char* bytes, size_t length, const std::string& name,
                     ICsvStreamCallBack* callback);
+  // 0 without reading when there is no target or handler, otherwise 1.
+  int ReadCsvMemory(const char* bytes, size_t length, const std::string& name, engine::Object* target,
+                    SEL_CsvRow handler);
+  // Reads through the engine's file utilities, so packaged tables are found too. With no callback
+  // 0; when the file cannot be read, onCsvOpenFailed and false.
+  bool ReadCsvFile(const std::string& path, const std::string& name, ICsvStreamCallBack* callback);
   // Writes the optional head row, the title line, then rows while the callback supplies them.
-  // The file is replaced only once it is completely written.
+  // The file is replaced only once it is completely written; its directory must exist.
   bool WriteCsvFile(const std::string& path, const std::string& name, ICsvStreamCallBack* callback);
   // "@" and the first column name, then the further names, as one writer row.
   void writeTitle(CsvWriter& writer);
