@@ -1,6 +1,7 @@
 #include "engine/script/LuaEngine.h"
 
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -14,8 +15,14 @@ int luaopen_cjson_safe(lua_State* L);
 namespace engine {
 namespace {
 
-LuaEngine::StateHook g_moduleHook = nullptr;
-LuaEngine::StateHook g_loaderHook = nullptr;
+std::vector<LuaEngine::StateHook>& moduleHooks() {
+  static std::vector<LuaEngine::StateHook> hooks;
+  return hooks;
+}
+std::vector<LuaEngine::StateHook>& loaderHooks() {
+  static std::vector<LuaEngine::StateHook> hooks;
+  return hooks;
+}
 LuaEngine* g_default = nullptr;
 
 // print writes one log line: its arguments through tostring, separated by tabs.
@@ -50,8 +57,12 @@ const char* orEmpty(const char* s) { return s ? s : ""; }
 
 }  // namespace
 
-void LuaEngine::setModuleHook(StateHook openModules) { g_moduleHook = openModules; }
-void LuaEngine::setLoaderHook(StateHook insertLoaders) { g_loaderHook = insertLoaders; }
+void LuaEngine::addModuleHook(StateHook openModules) { moduleHooks().push_back(openModules); }
+void LuaEngine::addLoaderHook(StateHook insertLoaders) { loaderHooks().push_back(insertLoaders); }
+void LuaEngine::clearHooks() {
+  moduleHooks().clear();
+  loaderHooks().clear();
+}
 
 LuaEngine* LuaEngine::defaultEngine() {
   if (g_default) return g_default;
@@ -59,12 +70,12 @@ LuaEngine* LuaEngine::defaultEngine() {
   if (!stack) return nullptr;
   lua_State* L = stack->getLuaState();
   openEngineBindings(L);
-  if (g_moduleHook) g_moduleHook(L);
+  for (StateHook hook : moduleHooks()) hook(L);
   stack->openHandlerRegistry();
   preload(L, "cjson", luaopen_cjson);
   preload(L, "cjson.safe", luaopen_cjson_safe);
   lua_register(L, "print", logPrint);
-  if (g_loaderHook) g_loaderHook(L);
+  for (StateHook hook : loaderHooks()) hook(L);
   lua_settop(L, 0);
   g_default = new LuaEngine(stack);
   return g_default;

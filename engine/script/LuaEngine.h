@@ -12,11 +12,12 @@ namespace engine {
 
 class LuaEngine {
  public:
-  // Opens modules that live above the engine (the framework's binding module) at step 3 of the
-  // state's preparation, and inserts loaders at step 7. Set before the first defaultEngine().
+  // Modules that live above the engine (the framework's binding module, a host's table) open after
+  // the engine's bindings; loaders are inserted last. Add them before the first defaultEngine().
   using StateHook = void (*)(lua_State*);
-  static void setModuleHook(StateHook openModules);
-  static void setLoaderHook(StateHook insertLoaders);
+  static void addModuleHook(StateHook openModules);
+  static void addLoaderHook(StateHook insertLoaders);
+  static void clearHooks();
 
   // Created on first use; the state is prepared in order: libraries, engine bindings, module hook,
   // handler registry, "cjson"/"cjson.safe" preloads, the logging print, loader hook.

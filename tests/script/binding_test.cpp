@@ -16,12 +16,12 @@ namespace {
 class Bindings : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
-    engine::LuaEngine::setModuleHook([](lua_State* L) { tolua_TestBindings_open(L); });
+    engine::LuaEngine::addModuleHook([](lua_State* L) { tolua_TestBindings_open(L); });
     LuaFixture::SetUp();
   }
   void TearDown() override {
     LuaFixture::TearDown();
-    engine::LuaEngine::setModuleHook(nullptr);
+    engine::LuaEngine::clearHooks();
   }
   void collect() { run("collectgarbage('collect'); collectgarbage('collect')"); }
 };

@@ -58,8 +58,8 @@ KvScriptManager* KvScriptManager::shareScriptManager() {
 }
 
 KvScriptManager::KvScriptManager() {
-  engine::LuaEngine::setModuleHook(openFramework);
-  engine::LuaEngine::setLoaderHook(insertZpkLoader);
+  engine::LuaEngine::addModuleHook(openFramework);
+  engine::LuaEngine::addLoaderHook(insertZpkLoader);
 }
 
 engine::LuaEngine* KvScriptManager::getScriptEngine() const { return engine::LuaEngine::defaultEngine(); }
