@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "framework/orvane/stream/iBinaryReader.h"
 
@@ -42,6 +43,12 @@ class BinaryReader : public iBinaryReader {
   template <typename T>
   T Value() {
     T v{};
+    // Mapped reads that fit stay inline: they are the hot path of map loading.
+    if (m_mapped && static_cast<size_t>(m_end - m_cursor) >= sizeof v) {
+      std::memcpy(&v, m_cursor, sizeof v);
+      m_cursor += sizeof v;
+      return v;
+    }
     ReadBytes(&v, sizeof v);
     return v;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "framework/orvane/stream/iBinaryWriter.h"
 
@@ -22,22 +23,31 @@ class BinaryWriter : public iBinaryWriter {
 
   void SetMemoryMappingEnabled(bool enabled) override { m_mappingEnabled = enabled; }
   bool IsMemoryMappingEnabled() const override { return m_mappingEnabled; }
-  void WriteChar(signed char value) override { WriteBytes(&value, sizeof value); }
-  void WriteUChar(unsigned char value) override { WriteBytes(&value, sizeof value); }
-  void WriteShort(short value) override { WriteBytes(&value, sizeof value); }
-  void WriteUShort(unsigned short value) override { WriteBytes(&value, sizeof value); }
-  void WriteInt(int value) override { WriteBytes(&value, sizeof value); }
-  void WriteUInt(unsigned int value) override { WriteBytes(&value, sizeof value); }
-  void WriteFloat(float value) override { WriteBytes(&value, sizeof value); }
-  void WriteDouble(double value) override { WriteBytes(&value, sizeof value); }
+  void WriteChar(signed char value) override { Put(value); }
+  void WriteUChar(unsigned char value) override { Put(value); }
+  void WriteShort(short value) override { Put(value); }
+  void WriteUShort(unsigned short value) override { Put(value); }
+  void WriteInt(int value) override { Put(value); }
+  void WriteUInt(unsigned int value) override { Put(value); }
+  void WriteFloat(float value) override { Put(value); }
+  void WriteDouble(double value) override { Put(value); }
   void WriteBool(bool value) override { WriteUChar(value ? 1 : 0); }
   void WriteString(const char* text) override;
   void WriteStringNoLen(const char* text) override;
   void WriteRawData(const void* data, unsigned long count) override;
-  void WriteLLong(long long value) override { WriteBytes(&value, sizeof value); }
-  void WriteULLong(unsigned long long value) override { WriteBytes(&value, sizeof value); }
+  void WriteLLong(long long value) override { Put(value); }
+  void WriteULLong(unsigned long long value) override { Put(value); }
 
  private:
+  template <typename T>
+  void Put(T value) {
+    if (m_mapped && static_cast<size_t>(m_end - m_cursor) >= sizeof value) {
+      std::memcpy(m_cursor, &value, sizeof value);
+      m_cursor += sizeof value;
+      return;
+    }
+    WriteBytes(&value, sizeof value);
+  }
   // All n bytes or none: a mapped write never passes the end of the block.
   void WriteBytes(const void* data, size_t n);
   // The byte count written for text: cut to 1023.

@@ -1,0 +1,155 @@
+// Typed network-order reads and writes against a plain memcpy + byte-swap loop, and the state block
+// pool against malloc/free, each measured side by side in the same run (best of several rounds).
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "framework/orvane/net/StateBlock.h"
+#include "framework/orvane/net/StateBlockManager.h"
+#include "framework/orvane/stream/BinaryReaderNet.h"
+#include "framework/orvane/stream/BinaryWriterNet.h"
+#include "framework/orvane/stream/MemoryStream.h"
+
+namespace {
+
+constexpr int kValues = 10000000;
+constexpr int kRounds = 5;
+volatile uint64_t g_sink;
+
+double bestSeconds(const std::function<void()>& run) {
+  double best = 1e30;
+  for (int i = 0; i < kRounds; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s < best) best = s;
+  }
+  return best;
+}
+
+void report(const char* name, double ours, const char* baselineName, double baseline, int ops) {
+  std::printf("%-34s %8.2f ns/op   baseline %-22s %8.2f ns/op   ratio %6.2f\n", name, ours * 1e9 / ops,
+              baselineName, baseline * 1e9 / ops, ours / baseline);
+}
+
+// A closed stream holding kValues big-endian ints.
+MemoryStream* filledStream() {
+  auto* s = new MemoryStream;
+  s->SetSize(kValues * 4);
+  auto* p = static_cast<unsigned char*>(s->GetRawPointer());
+  for (int i = 0; i < kValues; ++i) {
+    uint32_t v = __builtin_bswap32(static_cast<uint32_t>(i));
+    std::memcpy(p + 4 * i, &v, 4);
+  }
+  return s;
+}
+
+void benchReads() {
+  MemoryStream* s = filledStream();
+  const unsigned char* raw = static_cast<const unsigned char*>(s->GetRawPointer());
+  double baseline = bestSeconds([&] {
+    uint64_t sum = 0;
+    for (int i = 0; i < kValues; ++i) {
+      uint32_t v;
+      std::memcpy(&v, raw + 4 * i, 4);
+      sum += static_cast<int>(__builtin_bswap32(v));
+    }
+    g_sink = sum;
+  });
+  for (bool mapped : {false, true}) {
+    double ours = bestSeconds([&] {
+      BinaryReaderNet r;
+      r.SetStream(s, false);
+      r.SetMemoryMappingEnabled(mapped);
+      r.Open();
+      uint64_t sum = 0;
+      for (int i = 0; i < kValues; ++i) sum += r.ReadInt();
+      g_sink = sum;
+    });
+    report(mapped ? "BinaryReaderNet::ReadInt mapped" : "BinaryReaderNet::ReadInt stream", ours, "memcpy+bswap", baseline,
+           kValues);
+  }
+  delete s;
+}
+
+void benchWrites() {
+  std::vector<unsigned char> out(static_cast<size_t>(kValues) * 4);
+  double baseline = bestSeconds([&] {
+    for (int i = 0; i < kValues; ++i) {
+      uint32_t v = __builtin_bswap32(static_cast<uint32_t>(i));
+      std::memcpy(out.data() + 4 * i, &v, 4);
+    }
+    g_sink = out[static_cast<size_t>(kValues) * 2];
+  });
+  double stream = bestSeconds([&] {
+    // Growth included: a fresh stream, as when a message or map is built.
+    MemoryStream s;
+    BinaryWriterNet w;
+    w.SetStream(&s, false);
+    w.Open();
+    for (int i = 0; i < kValues; ++i) w.WriteInt(i);
+    g_sink = static_cast<uint64_t>(s.GetSize());
+  });
+  report("BinaryWriterNet::WriteInt stream", stream, "memcpy+bswap", baseline, kValues);
+  MemoryStream sized;
+  sized.SetSize(kValues * 4);
+  double mapped = bestSeconds([&] {
+    BinaryWriterNet w;
+    w.SetStream(&sized, false);
+    w.SetMemoryMappingEnabled(true);
+    w.Open();
+    for (int i = 0; i < kValues; ++i) w.WriteInt(i);
+    w.Close();
+  });
+  report("BinaryWriterNet::WriteInt mapped", mapped, "memcpy+bswap", baseline, kValues);
+}
+
+void benchBlocks() {
+  // A packet mix: mostly small, some large, up to the largest class.
+  const uint32_t sizes[] = {60, 200, 480, 600, 1400, 5000, 9000, 20000, 40000, 64000};
+  constexpr int kOps = 1000000;
+  constexpr int kInFlight = 8;
+  StateBlockManager::Init();
+  auto run = [&](const std::function<void*(uint32_t)>& get, const std::function<void(void*)>& put) {
+    void* held[kInFlight] = {};
+    for (int i = 0; i < kOps; ++i) {
+      int slot = i % kInFlight;
+      if (held[slot]) put(held[slot]);
+      held[slot] = get(sizes[i % 10]);
+    }
+    for (void* p : held)
+      if (p) put(p);
+  };
+  double pool = bestSeconds([&] {
+    run([](uint32_t n) -> void* { return StateBlock::GetFreeBlock(n); },
+        [](void* p) { static_cast<StateBlock*>(p)->Release(); });
+  });
+  double plain = bestSeconds([&] {
+    run([](uint32_t n) -> void* {
+          void* p = std::malloc(n);
+          static_cast<unsigned char*>(p)[0] = 1;
+          return p;
+        },
+        [](void* p) { std::free(p); });
+  });
+  double cleared = bestSeconds([&] {
+    run([](uint32_t n) { return std::calloc(1, n); }, [](void* p) { std::free(p); });
+  });
+  report("StateBlock get/release", pool, "malloc/free", plain, kOps);
+  report("StateBlock get/release", pool, "calloc/free (cleared)", cleared, kOps);
+  StateBlockManager::End();
+}
+
+}  // namespace
+
+int main() {
+  std::printf("streams bench: %d values, %d rounds, best round reported\n", kValues, kRounds);
+  benchReads();
+  benchWrites();
+  benchBlocks();
+  return 0;
+}
