@@ -14,11 +14,14 @@ namespace {
 // before allocating keeps hostile sizes from exhausting memory.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-bool plausible(uint32_t storedLength, uint32_t contentLength) {
-  return contentLength <= static_cast<uint64_t>(storedLength) * kMaxInflateRatio;
-}
-
 }  // namespace
+
+bool CompressedFile::decodable(uint64_t offset, uint32_t storedLength, uint32_t contentLength) const {
+  if (contentLength <= static_cast<uint64_t>(storedLength) * kMaxInflateRatio) return true;
+  logError("zp: %s: the compressed bytes at %llu cannot hold %u bytes", package_->filename().c_str(),
+           static_cast<unsigned long long>(offset), contentLength);
+  return false;
+}
 
 CompressedFile::CompressedFile(Package* package, uint64_t dataOffset, uint32_t storedSize, uint32_t contentSize,
                                uint32_t chunkSize, uint32_t flag, uint32_t entryAvailableSize)
@@ -67,14 +70,14 @@ uint32_t CompressedFile::chunkContentSize(uint32_t chunk) const {
 bool CompressedFile::decode(uint64_t offset, uint32_t storedLength, uint32_t contentLength, bool alwaysInflate,
                             uint8_t* dest) {
   if (!alwaysInflate && storedLength == contentLength) return package_->readAt(offset, dest, storedLength, nullptr);
-  if (!plausible(storedLength, contentLength)) return false;
+  if (!decodable(offset, storedLength, contentLength)) return false;
   stored_.resize(storedLength);
   if (!package_->readAt(offset, stored_.data(), storedLength, nullptr)) return false;
   uLongf produced = contentLength;
-  if (::uncompress(dest, &produced, stored_.data(), storedLength) != Z_OK || produced != contentLength) {
-    return false;
-  }
-  return true;
+  if (::uncompress(dest, &produced, stored_.data(), storedLength) == Z_OK && produced == contentLength) return true;
+  logError("zp: %s: the compressed bytes at %llu do not decode to %u bytes", package_->filename().c_str(),
+           static_cast<unsigned long long>(offset), contentLength);
+  return false;
 }
 
 bool CompressedFile::readChunk(uint32_t chunk, uint32_t offset, uint32_t length, uint8_t* dest) {
@@ -87,7 +90,7 @@ bool CompressedFile::readChunk(uint32_t chunk, uint32_t offset, uint32_t length,
   const uint32_t storedLength = end - start;
   const uint32_t contentLength = chunkContentSize(chunk);
   if (offset == 0 && length == contentLength) return decode(dataOffset_ + start, storedLength, contentLength, false, dest);
-  if (storedLength != contentLength && !plausible(storedLength, contentLength)) return false;
+  if (storedLength != contentLength && !decodable(dataOffset_ + start, storedLength, contentLength)) return false;
   std::unique_ptr<uint8_t[]> data(new uint8_t[contentLength]);
   if (!decode(dataOffset_ + start, storedLength, contentLength, false, data.get())) return false;
   std::memcpy(dest, data.get() + offset, length);
@@ -105,7 +108,7 @@ uint32_t CompressedFile::read(uint8_t* buffer, uint32_t size) {
         readPos_ += size;
         return size;
       }
-      if (!plausible(packSize_, fileSize_)) return 0;
+      if (!decodable(dataOffset_, packSize_, fileSize_)) return 0;
       std::unique_ptr<uint8_t[]> data(new uint8_t[fileSize_]);
       if (!decode(dataOffset_, packSize_, fileSize_, true, data.get())) return 0;
       fileData_ = std::move(data);

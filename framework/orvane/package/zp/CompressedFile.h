@@ -30,6 +30,8 @@ class CompressedFile final : public IReadFile {
 
  private:
   uint32_t chunkContentSize(uint32_t chunk) const;
+  // False (and logged) when the stored bytes are too few to inflate to the claimed content.
+  bool decodable(uint64_t offset, uint32_t storedLength, uint32_t contentLength) const;
   bool readChunk(uint32_t chunk, uint32_t offset, uint32_t length, uint8_t* dest);
   // Reads `storedLength` bytes at `offset` and turns them into exactly `contentLength` bytes at dest.
   bool decode(uint64_t offset, uint32_t storedLength, uint32_t contentLength, bool alwaysInflate, uint8_t* dest);
