@@ -109,6 +109,8 @@ const TableCase kTables[] = {
     {"repeated column", "@a,a\n1,2\n", {{{"a", "2"}}}},
     {"title replaced", "@a\n1\n@b\n2\n", {{{"a", "1"}}, {{"b", "2"}}}},
     {"no final line feed", "@a\n1\n2", {{{"a", "1"}}, {{"a", "2"}}}},
+    {"fields reused between rows", "@a,b\na value longer than a short string,x\n2,\n\"\",y\n",
+     {{{"a", "a value longer than a short string"}, {"b", "x"}}, {{"a", "2"}, {"b", ""}}, {{"a", ""}, {"b", "y"}}}},
     {"data before title", "1,2\n@a\n3\n", {}},
 };
 

@@ -24,16 +24,22 @@ class MemberHandlerCallBack : public ICsvStreamCallBack {
 
 bool CsvFile::splitLine(const char* line, size_t length, char separator,
                         std::vector<std::string>& fields) {
-  fields.clear();
-  std::string field;
+  // Field strings are reused from line to line, so a table reads without an allocation per field.
+  size_t count = 0;
+  auto open = [&]() -> std::string& {
+    if (count == fields.size()) fields.emplace_back();
+    fields[count].clear();
+    return fields[count];
+  };
+  std::string* field = &open();
   bool quoted = false;
   bool lastWasSeparator = false;
   for (size_t i = 0; i < length && line[i] != '\0'; ++i) {
     char c = line[i];
-    if (quoted || !field.empty()) {
+    if (quoted || !field->empty()) {
       if (c == '"' && quoted) {
         if (i + 1 < length && line[i + 1] == '"') {
-          field += '"';
+          *field += '"';
           ++i;
         } else {
           quoted = false;
@@ -47,13 +53,16 @@ bool CsvFile::splitLine(const char* line, size_t length, char separator,
       continue;
     }
     if (c == separator && !quoted) {
-      fields.push_back(std::move(field));
-      field.clear();
+      ++count;
+      field = &open();
       lastWasSeparator = true;
       continue;
     }
     if (!quoted && (c == '\n' || c == '\r')) break;
-    if (!quoted && c == '#') return false;
+    if (!quoted && c == '#') {
+      fields.resize(count);
+      return false;
+    }
     if (c == '@' && i == 0) {
       // Further leading '@'s open the title again, so they are skipped too.
       size_t start = 1;
@@ -61,19 +70,33 @@ bool CsvFile::splitLine(const char* line, size_t length, char separator,
       splitLine(line + start, length - start, ',', fields);
       return true;
     }
-    field += c;
+    // Take the run of ordinary characters at once. A '"' is ordinary from here on unless quoted.
+    size_t end = i + 1;
+    if (quoted) {
+      while (end < length && line[end] != '"' && line[end] != '\0') ++end;
+    } else {
+      while (end < length && line[end] != separator && line[end] != '\n' && line[end] != '\r' &&
+             line[end] != '#' && line[end] != '\0')
+        ++end;
+    }
+    field->append(line + i, end - i);
+    i = end - 1;
     lastWasSeparator = false;
   }
   // The reader splits at line feeds, so a quoted field cannot continue on the next line.
   KV_CHECK(!quoted);
-  if (!field.empty() || lastWasSeparator) fields.push_back(std::move(field));
+  if (!field->empty() || lastWasSeparator) ++count;
+  fields.resize(count);
   return false;
 }
 
 void CsvFile::parseLine(const char* line, size_t length, char separator,
                         std::vector<std::string>& fields) {
   if (splitLine(line, length, separator, fields)) {
-    if (!fields.empty()) m_title.swap(fields);
+    if (!fields.empty()) {
+      m_title.swap(fields);
+      m_slotCount = kNoSlots;
+    }
     fields.clear();
   }
 }
@@ -96,9 +119,16 @@ bool CsvFile::handleLine(const char* line, size_t length, bool first, const std:
     engine::log("CsvFile %s: data row before the title line, reading stops", name.c_str());
     return false;
   }
-  m_row.clear();
   size_t count = std::min(m_title.size(), m_fields.size());
-  for (size_t i = 0; i < count; ++i) m_row[m_title[i]] = std::move(m_fields[i]);
+  // Rows of one table mostly have the same columns: then the map keeps its nodes and only the
+  // values change hands. Swapping in title order lets a repeated column keep its last field.
+  if (count != m_slotCount) {
+    m_row.clear();
+    m_slots.clear();
+    for (size_t i = 0; i < count; ++i) m_slots.push_back(&m_row[m_title[i]]);
+    m_slotCount = count;
+  }
+  for (size_t i = 0; i < count; ++i) m_slots[i]->swap(m_fields[i]);
   CsvReader reader(m_row);
   callback->onCsvRow(reader, name);
   return true;

@@ -51,7 +51,12 @@ class CsvFile {
   bool handleLine(const char* line, size_t length, bool first, const std::string& name,
                   ICsvStreamCallBack* callback);
 
+  static constexpr size_t kNoSlots = static_cast<size_t>(-1);
+
   std::vector<std::string> m_title;
   std::vector<std::string> m_fields;
   CsvReader::Row m_row;
+  // m_slots[i] is the value of column i in m_row, valid for rows of m_slotCount fields.
+  std::vector<std::string*> m_slots;
+  size_t m_slotCount = kNoSlots;
 };
