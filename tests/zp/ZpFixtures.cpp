@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 namespace zptest {
@@ -31,17 +30,6 @@ Bytes deflated(const Bytes& raw) {
 uint64_t hashOf(const std::string& name) { return zp::stringHash(name.c_str()); }
 
 }  // namespace
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zp_test_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-  dir_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
 
 Bytes readFileBytes(const std::string& path) {
   Bytes out;
@@ -118,9 +106,9 @@ bool readMember(zp::IPackage* package, const char* name, Bytes& out, uint32_t pi
   return ok;
 }
 
-bool addBytes(zp::IPackage* package, const ScratchDir& dir, const std::string& name, const Bytes& bytes,
+bool addBytes(zp::IPackage* package, const kvtest::TempDir& dir, const std::string& name, const Bytes& bytes,
               uint32_t flags, uint32_t chunkSize) {
-  const std::string source = dir.path("source.bin");
+  const std::string source = dir.file("source.bin");
   writeFileBytes(source, bytes);
   return package->addFile(name.c_str(), source.c_str(), static_cast<uint32_t>(bytes.size()), flags, nullptr,
                           nullptr, chunkSize);

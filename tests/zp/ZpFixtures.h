@@ -7,24 +7,11 @@
 #include <vector>
 
 #include "framework/orvane/package/zp/zp.h"
+#include "tests/support/TempDir.h"
 
 namespace zptest {
 
 using Bytes = std::vector<uint8_t>;
-
-// A fresh directory under the system's temporary folder, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-};
 
 Bytes readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const Bytes& bytes);
@@ -40,7 +27,7 @@ Bytes noiseBytes(size_t size, uint32_t seed);
 bool readMember(zp::IPackage* package, const char* name, Bytes& out, uint32_t piece = 0);
 
 // addFile of the given bytes (through a scratch disk file).
-bool addBytes(zp::IPackage* package, const ScratchDir& dir, const std::string& name, const Bytes& bytes,
+bool addBytes(zp::IPackage* package, const kvtest::TempDir& dir, const std::string& name, const Bytes& bytes,
               uint32_t flags, uint32_t chunkSize = 0);
 
 // A member as the raw writer lays it out.

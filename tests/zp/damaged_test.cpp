@@ -46,7 +46,7 @@ const Bytes& contentOf(const std::string& name) {
 
 // Tables first (raw, at 68), then the members, so every region can be cut or patched in place.
 // Entry i sits at 68 + 48 * i.
-Bytes tablesFirstPackage(const ScratchDir& dir) {
+Bytes tablesFirstPackage(const kvtest::TempDir& dir) {
   RawLayout layout;
   layout.chunkSize = kChunk;
   layout.tableOffset = 68;
@@ -64,14 +64,14 @@ Bytes tablesFirstPackage(const ScratchDir& dir) {
   member("raw", rawContent(), rawContent(), 0);
   member("multi", compressMember(multiContent(), kChunk), multiContent(), 2);
   member("single", compressMember(singleContent(), kChunk), singleContent(), 2);
-  const std::string path = dir.path("front.zpk");
+  const std::string path = dir.file("front.zpk");
   writeRawPackage(path, layout);
   return readFileBytes(path);
 }
 
 // Written by the library itself: members, then compressed tables.
-Bytes libraryPackage(const ScratchDir& dir) {
-  const std::string path = dir.path("lib.zpk");
+Bytes libraryPackage(const kvtest::TempDir& dir) {
+  const std::string path = dir.file("lib.zpk");
   zp::IPackage* p = zp::create(path.c_str(), kChunk, 0);
   addBytes(p, dir, "raw", rawContent(), 0);
   addBytes(p, dir, "multi", multiContent(), zp::FILE_COMPRESS);
@@ -183,14 +183,14 @@ const Damage kDamages[] = {
 };
 
 TEST(DamagedPackageTest, EachFaultFailsCleanly) {
-  ScratchDir dir;
+  kvtest::TempDir dir;
   const Bytes front = tablesFirstPackage(dir);
   const Bytes lib = libraryPackage(dir);
   for (const Damage& d : kDamages) {
     SCOPED_TRACE(d.what);
     Bytes bytes = d.tablesFirst ? front : lib;
     d.apply(bytes);
-    const std::string path = dir.path("damaged.zpk");
+    const std::string path = dir.file("damaged.zpk");
     writeFileBytes(path, bytes);
     g_logLines = 0;
     zp::LogCallback previous = zp::setLogCallback(countLine);
@@ -227,12 +227,12 @@ TEST(DamagedPackageTest, EachFaultFailsCleanly) {
 }
 
 TEST(DamagedPackageTest, NamesAreLimitedTo1023Bytes) {
-  ScratchDir dir;
+  kvtest::TempDir dir;
   for (size_t length : {1023u, 1024u}) {
     RawLayout layout;
     layout.members.push_back({std::string(length, 'n'), 68, {}, 0, 0, 0, 0, 0});
     layout.members.push_back({"after", 68, {}, 0, 0, 0, 0, 0});
-    const std::string path = dir.path("long.zpk");
+    const std::string path = dir.file("long.zpk");
     writeRawPackage(path, layout);
     zp::LogCallback previous = zp::setLogCallback([](const char*) {});
     zp::IPackage* p = zp::open(path.c_str(), zp::OPEN_READONLY);
@@ -243,14 +243,14 @@ TEST(DamagedPackageTest, NamesAreLimitedTo1023Bytes) {
 }
 
 TEST(DamagedPackageTest, ShortReadOfTheFileIsAFailureNotData) {
-  ScratchDir dir;
+  kvtest::TempDir dir;
   const Bytes big = noiseBytes(65536, 7);
   const Bytes late = textBytes(20000, 8);
   RawLayout layout;
   layout.tableOffset = 68;
   layout.members.push_back({"big", 8192, big, 0, 65536, 0, 0, 0});
   layout.members.push_back({"late", 8192 + 65536, compressMember(late, kChunk), 0, 20000, 2, 0, 0});
-  const std::string path = dir.path("cut.zpk");
+  const std::string path = dir.file("cut.zpk");
   writeRawPackage(path, layout);
   zp::IPackage* p = zp::open(path.c_str(), zp::OPEN_READONLY);
   ASSERT_NE(p, nullptr);

@@ -33,8 +33,8 @@ void writeManyMembers(const std::string& path, uint32_t count) {
 void silence(const char*) {}
 
 TEST(LargePackageTest, HoldsAtMost262144Members) {
-  ScratchDir dir;
-  const std::string path = dir.path("many.zpk");
+  kvtest::TempDir dir;
+  const std::string path = dir.file("many.zpk");
   writeManyMembers(path, 262144);
   {
     zp::IPackage* p = zp::open(path.c_str(), 0);
@@ -66,8 +66,8 @@ TEST(LargePackageTest, HoldsAtMost262144Members) {
 }
 
 TEST(LargePackageTest, MembersPast2GiBReadAndGrow) {
-  ScratchDir dir;
-  const std::string path = dir.path("far.zpk");
+  kvtest::TempDir dir;
+  const std::string path = dir.file("far.zpk");
   const uint64_t far = 3ull << 30;
   const Bytes raw = noiseBytes(10000, 1);
   const Bytes text = textBytes(3 * 4096 + 1, 2);

@@ -30,8 +30,8 @@ class PackageTest : public ::testing::Test {
     EXPECT_TRUE(p->getFileEntry(name, &e)) << name;
     return e;
   }
-  ScratchDir dir_;
-  std::string path_ = dir_.path("test.zpk");
+  kvtest::TempDir dir_;
+  std::string path_ = dir_.file("test.zpk");
 };
 
 // The same behaviour must hold whether members are stored raw or compressed.
@@ -246,7 +246,7 @@ TEST_P(MemberTest, StoredBytesCopyBetweenPackages) {
     ASSERT_TRUE(add(p.get(), "script.lua", content, flags()));
   }
   PackagePtr from = reopen(zp::OPEN_READONLY);
-  PackagePtr to(zp::create(dir_.path("copy.zpk").c_str(), 65536, 0));
+  PackagePtr to(zp::create(dir_.file("copy.zpk").c_str(), 65536, 0));
   zp::FileEntry e;
   ASSERT_TRUE(from->getFileEntry("script.lua", &e));
   zp::IReadFile* in = from->openStoredFile("script.lua");
@@ -356,10 +356,10 @@ TEST_F(PackageTest, IncompressibleChunkedMemberDoesNotOverrunItsGap) {
 TEST_F(PackageTest, FailedAddKeepsTheMemberItWouldReplace) {
   PackagePtr p = create();
   ASSERT_TRUE(add(p.get(), "a", textBytes(100, 1)));
-  const std::string shortFile = dir_.path("short.bin");
+  const std::string shortFile = dir_.file("short.bin");
   writeFileBytes(shortFile, textBytes(10, 2));
   EXPECT_FALSE(p->addFile("a", shortFile.c_str(), 100, 0));
-  EXPECT_FALSE(p->addFile("a", dir_.path("missing.bin").c_str(), 100, 0));
+  EXPECT_FALSE(p->addFile("a", dir_.file("missing.bin").c_str(), 100, 0));
   Bytes content;
   ASSERT_TRUE(readMember(p.get(), "a", content));
   EXPECT_EQ(content, textBytes(100, 1));
