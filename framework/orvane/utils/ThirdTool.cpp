@@ -21,15 +21,14 @@ class ConverterCache {
   // A descriptor reset to its initial shift state, or (iconv_t)-1.
   iconv_t get(const char* from, const char* to) {
     for (Entry& e : entries_) {
-      // The callers pass the same literals each time, so the pointers usually settle it.
-      if ((e.fromKey == from && e.toKey == to) || (e.from == from && e.to == to)) {
+      if (e.from == from && e.to == to) {
         iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
         return e.cd;
       }
     }
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
-    entries_.push_back({from, to, from, to, cd});
+    entries_.push_back({from, to, cd});
     return cd;
   }
 
@@ -37,8 +36,6 @@ class ConverterCache {
   struct Entry {
     std::string from;
     std::string to;
-    const char* fromKey;
-    const char* toKey;
     iconv_t cd;
   };
   std::vector<Entry> entries_;
