@@ -31,4 +31,6 @@ bool Object::isSingleReference() const { return retainCount() == 1; }
 
 bool Object::isEqual(const Object* other) const { return this == other; }
 
+void Object::update(float) {}
+
 }  // namespace engine

@@ -23,9 +23,30 @@ class Object {
   unsigned int retainCount() const;
   bool isSingleReference() const;
   virtual bool isEqual(const Object* other) const;
+  // Called each frame by the scheduler for targets scheduled with per-frame updates.
+  virtual void update(float dt);
 
  private:
   std::atomic<unsigned int> referenceCount_;
 };
 
+// The two-phase creation of engine objects: new, then init(); autoreleased on success, freed and null
+// when init refuses.
+template <class T>
+T* createInitialized() {
+  T* object = new T();
+  if (!object->init()) {
+    object->release();
+    return nullptr;
+  }
+  object->autorelease();
+  return object;
+}
+
+// A member function called by the scheduler with the time since its previous call.
+using SEL_SCHEDULE = void (Object::*)(float);
+
 }  // namespace engine
+
+// Turns &Derived::method into the scheduler's selector type.
+#define schedule_selector(_SELECTOR) static_cast<::engine::SEL_SCHEDULE>(&_SELECTOR)

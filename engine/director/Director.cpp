@@ -1,0 +1,137 @@
+#include "engine/director/Director.h"
+
+#include "engine/actions/ActionManager.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainThreadQueue.h"
+#include "engine/base/ShutdownHooks.h"
+#include "engine/director/Scheduler.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+namespace {
+Director* g_director = nullptr;
+// Until a view brings its design resolution.
+constexpr Size kWinSizeWithoutView(960.f, 640.f);
+}  // namespace
+
+Director* Director::getInstance() {
+  if (!g_director) {
+    g_director = new Director();
+    g_director->setProjection2D();
+  }
+  return g_director;
+}
+
+void Director::purgeDirector() {
+  if (!g_director) return;
+  Director* director = g_director;
+  director->releaseScenes();
+  director->scheduler_->unscheduleAllWithMinPriority(kPrioritySystem);
+  director->actionManager_->removeAllActions();
+  g_director = nullptr;
+  director->release();
+}
+
+Director::Director() {
+  scheduler_ = new Scheduler();
+  actionManager_ = new ActionManager();
+  scheduler_->scheduleUpdateForTarget(actionManager_, kPrioritySystem, false);
+}
+
+Director::~Director() {
+  actionManager_->release();
+  scheduler_->release();
+}
+
+void Director::mainLoop(float dt) {
+  drainMainThreadQueue();
+  if (animating_) {
+    deltaTime_ = dt > 0.f ? dt : 0.f;
+    scheduler_->update(deltaTime_);
+    if (nextScene_) setNextScene();
+    drawScene();
+    ++totalFrames_;
+  }
+  PoolManager::sharedPoolManager()->drain();
+}
+
+void Director::runWithScene(Scene* scene) {
+  if (!KV_CHECK(scene) || !KV_CHECK(!runningScene_ && !nextScene_)) return;
+  replaceScene(scene);
+  startAnimation();
+}
+
+void Director::replaceScene(Scene* scene) {
+  if (!KV_CHECK(scene)) return;
+  scene->retain();
+  if (nextScene_) nextScene_->release();
+  nextScene_ = scene;
+}
+
+void Director::setNextScene() {
+  Scene* next = nextScene_;
+  nextScene_ = nullptr;
+  if (next == runningScene_) {
+    next->release();
+    return;
+  }
+  if (runningScene_) {
+    runningScene_->onExitTransitionDidStart();
+    runningScene_->onExit();
+    runningScene_->cleanup();
+    runningScene_->release();
+  }
+  runningScene_ = next;
+  runningScene_->onEnter();
+  runningScene_->onEnterTransitionDidFinish();
+}
+
+void Director::releaseScenes() {
+  if (nextScene_) {
+    nextScene_->release();
+    nextScene_ = nullptr;
+  }
+  if (runningScene_) {
+    Scene* scene = runningScene_;
+    runningScene_ = nullptr;
+    scene->onExitTransitionDidStart();
+    scene->onExit();
+    scene->cleanup();
+    scene->release();
+  }
+}
+
+void Director::end() {
+  releaseScenes();
+  stopAnimation();
+  runShutdownHooks();
+  PoolManager::sharedPoolManager()->drain();
+}
+
+Size Director::getWinSize() const { return kWinSizeWithoutView; }
+
+Size Director::getVisibleSize() const { return getWinSize(); }
+
+Point Director::getVisibleOrigin() const { return Point(); }
+
+void Director::setOpenGLView(GLView* view) {
+  openGLView_ = view;
+  setProjection2D();
+}
+
+bool Director::isContextReady() const { return false; }
+
+void Director::setProjection2D() {
+  Size size = getWinSize();
+  projection_ = Mat4::orthographic(0.f, size.width, 0.f, size.height, -1024.f, 1024.f);
+}
+
+void Director::drawScene() {
+  setProjection2D();
+  modelViewStack_.reset();
+  if (runningScene_) runningScene_->visit();
+}
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "engine/scene/LayerRGBA.h"
+
+namespace engine {
+
+LayerRGBA* LayerRGBA::create() { return createInitialized<LayerRGBA>(); }
+
+}  // namespace engine
