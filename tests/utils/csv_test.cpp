@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,23 @@ TEST(CsvFile, DataBeforeTheTitleStopsWithALogLine) {
   csv.ReadCsvMemory(text.data(), text.size(), "early.csv", &r);
   EXPECT_TRUE(r.rows.empty());
   EXPECT_TRUE(log.contains("early.csv"));
+}
+
+// The title stays for later reads, also in a copy that outlives the original.
+TEST(CsvFile, TitleCarriesOverToLaterReadsAndCopies) {
+  std::string first = "@id,name\n1,a\n";
+  std::string more = "2,b\n";
+  auto original = std::make_unique<CsvFile>();
+  Recorder r;
+  original->ReadCsvMemory(first.data(), first.size(), "t", &r);
+  CsvFile copy(*original);
+  CsvFile assigned;
+  assigned = *original;
+  original.reset();
+  copy.ReadCsvMemory(more.data(), more.size(), "t", &r);
+  assigned.ReadCsvMemory(more.data(), more.size(), "t", &r);
+  const std::map<std::string, std::string> second = {{"id", "2"}, {"name", "b"}};
+  EXPECT_EQ(r.rows, (Rows{{{"id", "1"}, {"name", "a"}}, second, second}));
 }
 
 TEST(CsvFile, NoCallbackReadsNothing) {

@@ -101,6 +101,14 @@ void CsvFile::parseLine(const char* line, size_t length, char separator,
   }
 }
 
+CsvFile& CsvFile::operator=(const CsvFile& other) {
+  if (this != &other) {
+    m_title = other.m_title;
+    m_slotCount = kNoSlots;
+  }
+  return *this;
+}
+
 void CsvFile::ReadCsvLine(std::vector<std::string>& fields, const std::string& line, char separator) {
   parseLine(line.data(), line.size(), separator, fields);
 }

@@ -21,6 +21,11 @@ class CsvFile {
   // A member handler of an engine object; it gets a null node and the row's CsvReader* as data.
   using SEL_CsvRow = void (engine::Object::*)(engine::Node*, void*);
 
+  CsvFile() = default;
+  // A copy takes the title; the row buffers point into their own object and are not shared.
+  CsvFile(const CsvFile& other) : m_title(other.m_title) {}
+  CsvFile& operator=(const CsvFile& other);
+
   // Splits one line into fields. A title line ("@...") replaces the title and leaves fields empty.
   void ReadCsvLine(std::vector<std::string>& fields, const std::string& line, char separator);
   // Hands every data row to the callback until the stream ends or a data row precedes any title.
