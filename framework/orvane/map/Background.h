@@ -1,0 +1,48 @@
+// The tile layer: a grid of cells, each naming the pictures that paint it. Cells under the view
+// (plus a margin) get entries in the layer's background show when a renderer is attached.
+#pragma once
+
+#include <vector>
+
+#include "framework/orvane/map/CellGroup.h"
+
+namespace cmap {
+
+class iBackgroundShow;
+
+struct BackgroundCell {
+    // column + row x column count once a picture was set; -1 for a cell without picture.
+    int cellIndex = -1;
+    // Distinct, non-zero, in file order; only the first is drawn.
+    std::vector<int> imageIds;
+    int flag = 0;
+};
+
+class Background : public CellGroup<BackgroundCell> {
+public:
+    Background();
+    ~Background() override;
+
+    int CreateShow(int order) override;
+    void DestroyShow() override;
+    bool Load(iStream& stream) override;
+    bool Save(iStream& stream) const override;
+    void Render() override;
+    void SetIsVisible(bool visible) override;
+    void gatherImageIds(int x, int y, int w, int h, std::set<int>& ids) override;
+
+    virtual void SetCellImage(int imageId, int flag, int col, int row);
+    virtual void SetCellFlag(int flag, int col, int row);
+
+    iBackgroundShow* GetShow() const { return m_show; }
+
+protected:
+    // The show holds exactly the cells of the build range.
+    void InternalBuildBuf(int firstCol, int colCount, int firstRow, int rowCount) override;
+    void InternalBuildCellBuf(int x, int y, BackgroundCell& record) override;
+
+private:
+    iBackgroundShow* m_show = nullptr;  // owned by the show manager
+};
+
+}  // namespace cmap
