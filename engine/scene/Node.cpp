@@ -40,6 +40,12 @@ Node::~Node() {
 
 bool Node::init() { return true; }
 
+void Node::makeScreenSized() {
+  ignoreAnchorPointForPosition(true);
+  setAnchorPoint(Point(0.5f, 0.5f));
+  setContentSize(Director::getInstance()->getWinSize());
+}
+
 void Node::setZOrder(int zOrder) {
   if (parent_) {
     parent_->reorderChild(this, zOrder);

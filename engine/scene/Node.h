@@ -153,6 +153,8 @@ class Node : public Object {
 
  protected:
   void markTransformDirty() { transformDirty_ = inverseDirty_ = true; }
+  // Win-sized, anchored at the centre and placed by the bottom-left corner (scenes and layers).
+  void makeScreenSized();
   // Runs fn on a snapshot of the children, each held for the call, so hooks may change the list.
   template <class Fn>
   void forEachChild(Fn fn);
