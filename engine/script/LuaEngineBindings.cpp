@@ -1,11 +1,61 @@
 #include "engine/script/LuaEngineBindings.h"
 
+extern "C" {
+#include <lauxlib.h>
+}
 #include <tolua++.h>
+
+#include "engine/director/Scheduler.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/script/LuaBindingSupport.h"
+#include "engine/script/LuaEngine.h"
 
 TOLUA_API int tolua_Engine_open(lua_State* L);
 
 namespace engine {
+namespace {
 
-void openEngineBindings(lua_State* L) { tolua_Engine_open(L); }
+// Scheduler:scheduleScriptFunc(fn, interval, paused) -> entry id; fn(dt) runs on the engine thread.
+int scheduleScriptFunc(lua_State* L) {
+  Scheduler* self = static_cast<Scheduler*>(tolua_tousertype(L, 1, nullptr));
+  if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Scheduler:scheduleScriptFunc(fn, interval, paused)");
+  int handler = kvlua_ref_function(L, 2);
+  float interval = kvlua::numberCast<float>(luaL_optnumber(L, 3, 0));
+  bool paused = lua_toboolean(L, 4) != 0;
+  unsigned int id = self->scheduleScriptFunc(
+      [handler](float dt) { LuaEngine::defaultEngine()->executeSchedule(handler, dt); },
+      interval, paused);
+  lua_pushnumber(L, id);
+  return 1;
+}
+
+// FileUtils:getSearchPaths() -> a table of strings.
+int getSearchPaths(lua_State* L) {
+  FileUtils* self = static_cast<FileUtils*>(tolua_tousertype(L, 1, nullptr));
+  if (!self) return luaL_error(L, "FileUtils:getSearchPaths()");
+  std::vector<std::string> paths = self->getSearchPaths();
+  lua_createtable(L, static_cast<int>(paths.size()), 0);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    lua_pushlstring(L, paths[i].data(), paths[i].size());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  return 1;
+}
+
+void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction fn) {
+  tolua_beginmodule(L, nullptr);
+  tolua_beginmodule(L, cls);
+  tolua_function(L, name, fn);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+}
+
+}  // namespace
+
+void openEngineBindings(lua_State* L) {
+  tolua_Engine_open(L);
+  addFunction(L, "Scheduler", "scheduleScriptFunc", scheduleScriptFunc);
+  addFunction(L, "FileUtils", "getSearchPaths", getSearchPaths);
+}
 
 }  // namespace engine
