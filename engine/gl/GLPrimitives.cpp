@@ -1,0 +1,22 @@
+#include "engine/gl/GLPrimitives.h"
+
+#include "engine/base/Log.h"
+#include "engine/gl/GLStateCache.h"
+#include "engine/gl/ShaderCache.h"
+
+namespace engine {
+
+void drawSolidQuad(const Mat4& mvp, const float vertices[8], const float rgba[16]) {
+  GLProgram* program = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionColor);
+  if (!KV_CHECK(program)) return;
+  program->use();
+  program->setUniformForMVPMatrix(mvp);
+  GLStateCache::enableVertexAttribs(kVertexAttribFlagPosition | kVertexAttribFlagColor);
+  // The arrays live in client memory, so no buffer object may stay bound.
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+  glVertexAttribPointer(kVertexAttribColor, 4, GL_FLOAT, GL_FALSE, 0, rgba);
+  GLStateCache::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+}  // namespace engine

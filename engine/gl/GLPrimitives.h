@@ -1,0 +1,12 @@
+// Immediate drawing helpers over the built-in programs, for nodes that draw plain shapes.
+#pragma once
+
+#include "engine/math/Mat4.h"
+
+namespace engine {
+
+// Four vertices (x, y) in node space, in triangle-strip order: bottom-left, bottom-right, top-left,
+// top-right; one RGBA (0..1) per vertex. Blends with the state cache's current blend function.
+void drawSolidQuad(const Mat4& mvp, const float vertices[8], const float rgba[16]);
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+// Decoded pictures as RGBA8 rows, top row first: PNG decoding and encoding through libpng, and the
+// texture layer's flag for PVR images with premultiplied alpha. Leans on libpng and engine/platform
+// for reading and for atomic writes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/base/Object.h"
+
+namespace engine {
+
+class Image : public Object {
+ public:
+  // Larger pictures are refused rather than allocated.
+  static constexpr int kMaxSide = 16384;
+
+  // Set at start-up; read when a PVR texture is made.
+  static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+  static bool getPVRImagesHavePremultipliedAlpha();
+
+  Image() = default;
+
+  // A PNG file's bytes; any PNG colour type and depth comes out as RGBA8 with straight alpha.
+  bool initWithImageData(const unsigned char* data, size_t length);
+  // Reads through the file utilities (search paths, the registered file loader).
+  bool initWithImageFile(const std::string& path);
+  // width * height * 4 bytes of RGBA8, top row first.
+  bool initWithRawData(const unsigned char* rgba, size_t length, int width, int height);
+
+  const unsigned char* getData() const { return data_.data(); }
+  size_t getDataLen() const { return data_.size(); }
+  int getWidth() const { return width_; }
+  int getHeight() const { return height_; }
+  // The source had an alpha channel or a transparent colour.
+  bool hasAlpha() const { return hasAlpha_; }
+
+  // RGBA8 PNG of the picture.
+  bool encodePNG(std::vector<unsigned char>& out) const;
+  // Writes the PNG to a temporary name and renames it into place.
+  bool saveToFile(const std::string& path) const;
+
+ private:
+  std::vector<unsigned char> data_;
+  int width_ = 0;
+  int height_ = 0;
+  bool hasAlpha_ = false;
+};
+
+}  // namespace engine
