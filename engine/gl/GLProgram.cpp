@@ -1,9 +1,11 @@
 #include "engine/gl/GLProgram.h"
 
+#include <memory>
 #include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/gl/GLStateCache.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 namespace {
@@ -65,6 +67,19 @@ bool GLProgram::initWithVertexShaderByteArray(const char* vertexSource, const ch
   glAttachShader(program_, vertexShader_);
   glAttachShader(program_, fragmentShader_);
   return true;
+}
+
+bool GLProgram::initWithVertexShaderFilename(const std::string& vertexFile, const std::string& fragmentFile) {
+  // getFileData ends the bytes with a zero, so they are C strings.
+  unsigned long size = 0;
+  std::unique_ptr<unsigned char[]> vertex(FileUtils::getInstance()->getFileData(vertexFile.c_str(), "rb", &size));
+  std::unique_ptr<unsigned char[]> fragment(FileUtils::getInstance()->getFileData(fragmentFile.c_str(), "rb", &size));
+  if (!vertex || !fragment) {
+    log("GLProgram: cannot read shader %s", (vertex ? fragmentFile : vertexFile).c_str());
+    return false;
+  }
+  return initWithVertexShaderByteArray(reinterpret_cast<const char*>(vertex.get()),
+                                       reinterpret_cast<const char*>(fragment.get()));
 }
 
 bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source, std::string& logOut) {

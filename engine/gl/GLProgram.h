@@ -39,6 +39,8 @@ class GLProgram : public Object {
 
   // Compiles both stages; false (and the stage's log kept and written) when either fails.
   bool initWithVertexShaderByteArray(const char* vertexSource, const char* fragmentSource);
+  // The two sources read through the file utilities (search paths, the registered file loader).
+  bool initWithVertexShaderFilename(const std::string& vertexFile, const std::string& fragmentFile);
   void addAttribute(const char* name, GLuint index);
   // Links; false with the program log when it fails. The shader objects are freed either way.
   bool link();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -69,6 +70,20 @@ TEST_F(GLViewTest, InitContextPrefersSurfacelessAndIsIdempotent) {
   EXPECT_TRUE(view()->initContext());
   EXPECT_FALSE(view()->initContextWithBackend(GLView::Backend::Pbuffer));
   EXPECT_TRUE(log.contains("already open"));
+}
+
+TEST_F(GLViewTest, WithoutADriverInitContextIsFalseWithOneLogLine) {
+  // Each test runs in its own process, and Mesa reads this when a display is initialised.
+  setenv("LIBGL_DRIVERS_PATH", "/nonexistent", 1);
+  EXPECT_FALSE(view()->initContext());
+  unsetenv("LIBGL_DRIVERS_PATH");
+  EXPECT_FALSE(view()->isContextReady());
+  EXPECT_EQ(view()->getBackend(), GLView::Backend::None);
+  ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.texts());
+  EXPECT_NE(log.texts()[0].find("GLView: cannot create a GL ES 2.0 context: surfaceless: eglInitialize failed (EGL "
+                                "error 0x3001); pbuffer: eglInitialize failed"),
+            std::string::npos)
+      << log.texts()[0];
 }
 
 TEST_F(GLViewTest, WithoutAContextReadingAndSavingFailWithALogLine) {

@@ -190,6 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"link", kNoVaryingVert, kReadsVaryingFrag, "GLProgram: link failed: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DrawTest, ProgramsBuildFromShaderFiles) {
+  const std::string vertex = env.writeWritable("shaders/plain.vsh", engine::kShaderPositionColorVert);
+  const std::string fragment = env.writeWritable("shaders/plain.fsh", engine::kShaderPositionColorFrag);
+  engine::GLProgram program;
+  ASSERT_TRUE(program.initWithVertexShaderFilename(vertex, fragment));
+  program.addAttribute(engine::GLProgram::kAttributeNamePosition, engine::kVertexAttribPosition);
+  EXPECT_TRUE(program.link());
+  EXPECT_FALSE(program.initWithVertexShaderFilename(vertex, env.writablePath() + "shaders/missing.fsh"));
+  EXPECT_TRUE(log.contains("GLProgram: cannot read shader " + env.writablePath() + "shaders/missing.fsh"));
+}
+
 TEST(NoContextTest, ProgramsAndDrawingFailCleanly) {
   kvtest::LogCapture log;
   engine::ShaderCache* cache = engine::ShaderCache::sharedShaderCache();
