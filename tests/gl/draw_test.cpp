@@ -17,7 +17,7 @@ using engine::Mat4;
 
 namespace {
 
-using Pixel = std::array<int, 4>;
+using Pixel = kvtest::GLContext::Pixel;
 
 class DrawTest : public kvtest::GLTest {
  protected:
@@ -35,15 +35,6 @@ class DrawTest : public kvtest::GLTest {
     for (int v = 0; v < 4; ++v)
       for (int i = 0; i < 4; ++i) rgba[v * 4 + i] = c[i];
     engine::drawSolidQuad(projection(), vertices, rgba);
-  }
-
-  // x from the left, y from the top row, as readPixels delivers them.
-  Pixel pixelAt(int x, int y) {
-    std::vector<unsigned char> rgba;
-    EXPECT_TRUE(gl.view()->readPixels(rgba));
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(kWidth) + static_cast<size_t>(x)) * 4;
-    if (rgba.size() < i + 4) return Pixel{-1, -1, -1, -1};
-    return Pixel{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
   }
 };
 
@@ -63,9 +54,9 @@ TEST_F(DrawTest, SolidQuadLandsWhereItWasDrawnWithItsColour) {
   // Bottom-left quarter of the frame; rows come back top first, so it shows in the lower rows.
   quad(0, 0, 32, 32, {0.2f, 0.4f, 0.6f, 0.8f});
   gl.view()->swapBuffers();
-  EXPECT_TRUE(near(pixelAt(5, 60), {51, 102, 153, 204}));
-  EXPECT_TRUE(near(pixelAt(5, 3), {0, 0, 0, 255}));
-  EXPECT_TRUE(near(pixelAt(60, 60), {0, 0, 0, 255}));
+  EXPECT_TRUE(near(gl.pixelAt(5, 60), {51, 102, 153, 204}));
+  EXPECT_TRUE(near(gl.pixelAt(5, 3), {0, 0, 0, 255}));
+  EXPECT_TRUE(near(gl.pixelAt(60, 60), {0, 0, 0, 255}));
   EXPECT_EQ(GLStateCache::getDrawCalls(), 1u);
 }
 
@@ -84,7 +75,7 @@ TEST_F(DrawTest, BlendFunctionsMixWithTheFrame) {
     clear(0, 0, 1, 1);
     GLStateCache::blendFunc(c.src, c.dst);
     quad(0, 0, kWidth, kHeight, {1, 0, 0, 0.5f});
-    EXPECT_TRUE(near(pixelAt(32, 32), c.want)) << c.name;
+    EXPECT_TRUE(near(gl.pixelAt(32, 32), c.want)) << c.name;
   }
 }
 
@@ -131,7 +122,7 @@ TEST_F(DrawTest, BuiltInProgramsAreCachedByName) {
   clear(0, 0, 0, 1);
   GLStateCache::blendFunc(GL_ONE, GL_ZERO);
   quad(0, 0, kWidth, kHeight, {0, 1, 0, 1});
-  EXPECT_TRUE(near(pixelAt(1, 1), {0, 255, 0, 255}));
+  EXPECT_TRUE(near(gl.pixelAt(1, 1), {0, 255, 0, 255}));
 }
 
 TEST_F(DrawTest, AddedProgramReplacesTheOneUnderItsKey) {

@@ -39,13 +39,6 @@ class TextureTest : public kvtest::GLTest {
     GLStateCache::blendFunc(GL_ONE, GL_ZERO);
     GLStateCache::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
-
-  std::vector<int> pixelAt(int x, int y) {
-    std::vector<unsigned char> rgba;
-    EXPECT_TRUE(gl.view()->readPixels(rgba));
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(kWidth) + static_cast<size_t>(x)) * 4;
-    return std::vector<int>(rgba.begin() + static_cast<long>(i), rgba.begin() + static_cast<long>(i) + 4);
-  }
 };
 
 TEST_F(TextureTest, UploadPremultipliesAndTheTexturedProgramsSampleIt) {
@@ -60,7 +53,7 @@ TEST_F(TextureTest, UploadPremultipliesAndTheTexturedProgramsSampleIt) {
   const struct {
     const char* key;
     float alphaValue;
-    std::vector<int> left, right;
+    kvtest::GLContext::Pixel left, right;
   } cases[] = {
       {engine::kShaderPositionTextureColor, 0.f, {255, 0, 0, 255}, {0, 0, 64, 64}},
       // Texels whose alpha is at most the threshold leave the frame alone (here the green clear).
@@ -73,8 +66,8 @@ TEST_F(TextureTest, UploadPremultipliesAndTheTexturedProgramsSampleIt) {
     ASSERT_NE(program, nullptr) << c.key;
     program->setUniformLocationWith1f(program->getUniformLocationForName("u_alpha_value"), c.alphaValue);
     drawFullFrame(&texture, c.key);
-    EXPECT_EQ(pixelAt(4, 32), c.left) << c.key;
-    EXPECT_EQ(pixelAt(60, 32), c.right) << c.key;
+    EXPECT_EQ(gl.pixelAt(4, 32), c.left) << c.key;
+    EXPECT_EQ(gl.pixelAt(60, 32), c.right) << c.key;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/GLContext.h"
 
+#include <vector>
+
 #include "tests/support/LogCapture.h"
 
 namespace kvtest {
@@ -15,6 +17,15 @@ GLContext::~GLContext() { engine::GLView::purgeSharedOpenGLView(); }
   failure << "no headless GL context:";
   for (const std::string& line : attempt.texts()) failure << "\n  " << line;
   return failure;
+}
+
+GLContext::Pixel GLContext::pixelAt(int x, int y) const {
+  std::vector<unsigned char> rgba;
+  const int width = static_cast<int>(view()->getFrameSize().width);
+  const int height = static_cast<int>(view()->getFrameSize().height);
+  if (x < 0 || y < 0 || x >= width || y >= height || !view()->readPixels(rgba)) return Pixel{-1, -1, -1, -1};
+  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  return Pixel{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
 }  // namespace kvtest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "engine/gl/GLView.h"
 #include "tests/support/EngineEnv.h"
 
@@ -20,6 +22,10 @@ class GLContext {
   // Sets the frame size and opens the context; on failure the result carries the log lines.
   ::testing::AssertionResult open(float width, float height);
   engine::GLView* view() const { return engine::GLView::sharedOpenGLView(); }
+
+  using Pixel = std::array<int, 4>;
+  // The frame's RGBA at x from the left and y from the top row; all -1 when it cannot be read.
+  Pixel pixelAt(int x, int y) const;
 };
 
 // A test with a temporary writable directory, a captured log and a kWidth x kHeight context.
