@@ -261,6 +261,20 @@ TEST(ReadMapFile, DamagedFilesFailCleanlyAndKeepWhatCameBefore) {
     EXPECT_TRUE(maptest::load(map, good));
 }
 
+TEST(ReadMapFile, AGridWithoutColumnsHasNoCellsHoweverManyRows) {
+    cmap::Background layer;
+    layer.SetCellWHAndNum(1, 1, 0, 0);
+    std::string record = recordBytes(layer);
+    putBE32(record, 5 + 12, 0x7FFFFFFF);  // rows, after the empty name and three words
+    cmap::Map map;
+    EXPECT_TRUE(maptest::load(map, kHeader + record));
+    ASSERT_EQ(map.GetLayerCount(), 1);
+    EXPECT_EQ(static_cast<cmap::Background*>(map.GetLayer(0))->GetRowNum(), 0x7FFFFFFF);
+    map.SetViewSize(960, 640);
+    map.SetViewCenter(100, 100);
+    map.Render();
+}
+
 TEST(ReadMapFile, CutTileCellsKeepTheCellsReadSoFar) {
     const std::string tile = tileRecord("ground");
     cmap::Map map;

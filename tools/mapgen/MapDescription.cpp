@@ -353,7 +353,7 @@ private:
         if (k == "legend") {
             long long color = 0, value = 0;
             if (!checkKeys(line, {"color", "value"}) || !intValue(line, "color", INT_MIN, UINT_MAX, color) ||
-                !intValue(line, "value", SCHAR_MIN, UCHAR_MAX, value))
+                !intValue(line, "value", 0, UCHAR_MAX, value))
                 return false;
             if (!m_meta->AddLegend(static_cast<int>(static_cast<unsigned int>(color)),
                                    static_cast<signed char>(static_cast<unsigned char>(value))))

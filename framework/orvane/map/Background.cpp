@@ -62,6 +62,8 @@ bool Background::Load(iStream& stream) {
     SetCellWHAndNum(static_cast<int>(cellWidth), static_cast<int>(cellHeight), static_cast<int>(cols),
                     static_cast<int>(rows));
     std::vector<int> ids;
+    // A grid without cells has no cell records, however large its other side.
+    if (m_cells.empty()) return true;
     for (int r = 0; r < m_rows; ++r) {
         for (int c = 0; c < m_cols; ++c) {
             const int count = reader.Short();

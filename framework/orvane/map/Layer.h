@@ -32,7 +32,8 @@ public:
     // Returns how many draw-order numbers the layer takes from `order` on.
     virtual int CreateShow(int order) = 0;
     virtual void DestroyShow() = 0;
-    // Reads the layer's record from the map file; false when the record is damaged or cut short.
+    // Reads the layer's record from an open memory stream at its position; false when the record is
+    // damaged or cut short.
     virtual bool Load(iStream& stream) = 0;
     virtual bool Save(iStream& stream) const = 0;
     virtual bool SaveBlockData(iStream& stream) const;
