@@ -25,3 +25,9 @@ target_link_libraries(kv_cjson INTERFACE PkgConfig::LUAJIT)
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
+
+# The JDK's JNI headers (the start-up entries and the bridge to the Java shell are built against them).
+file(GLOB kv_jdk_includes /usr/lib/jvm/java-17-openjdk-*/include /usr/lib/jvm/default-java/include)
+find_path(KV_JNI_INCLUDE_DIR jni.h HINTS ${kv_jdk_includes} $ENV{JAVA_HOME}/include REQUIRED)
+add_library(kv_jni_headers INTERFACE)
+target_include_directories(kv_jni_headers INTERFACE ${KV_JNI_INCLUDE_DIR} ${KV_JNI_INCLUDE_DIR}/linux)
