@@ -19,8 +19,6 @@ class CountingGrid : public cmap::CellGroup<Counted> {
 public:
     CountingGrid() : CellGroup(kMetaLayer) {}
     void Render() override { InternalRender(); }
-    int CreateShow(int) override { return 0; }
-    void DestroyShow() override {}
     bool Load(iStream&) override { return false; }
     bool Save(iStream&) const override { return false; }
     std::vector<cmap::CellRange> builds;

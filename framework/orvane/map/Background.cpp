@@ -5,7 +5,6 @@
 #include "engine/base/Log.h"
 #include "framework/orvane/map/MapRecordReader.h"
 #include "framework/orvane/map/iBackgroundShow.h"
-#include "framework/orvane/map/iShowManager.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
 
 namespace cmap {
@@ -18,25 +17,6 @@ constexpr int64_t kMinCellRecord = 2 + 4;
 }  // namespace
 
 Background::Background() : CellGroup(kTileLayer) {}
-
-Background::~Background() {
-    DestroyShow();
-    Destory();
-}
-
-int Background::CreateShow(int order) {
-    DestroyShow();
-    m_drawOrder = order;
-    if (iShowManager* manager = ShowManager()) m_show = manager->CreateBackground(order);
-    m_dirty = true;
-    return 2;
-}
-
-void Background::DestroyShow() {
-    iShowManager* manager = ShowManager();
-    if (manager != nullptr && m_show != nullptr) manager->DestroyBackground(m_show);
-    m_show = nullptr;
-}
 
 bool Background::Load(iStream& stream) {
     MapRecordReader reader(stream);

@@ -8,8 +8,6 @@
 
 namespace cmap {
 
-class iBackgroundShow;
-
 struct BackgroundCell {
     // column + row x column count once a picture was set; -1 for a cell without picture.
     int cellIndex = -1;
@@ -21,10 +19,7 @@ struct BackgroundCell {
 class Background : public CellGroup<BackgroundCell> {
 public:
     Background();
-    ~Background() override;
 
-    int CreateShow(int order) override;
-    void DestroyShow() override;
     bool Load(iStream& stream) override;
     bool Save(iStream& stream) const override;
     void Render() override;
@@ -34,15 +29,10 @@ public:
     virtual void SetCellImage(int imageId, int flag, int col, int row);
     virtual void SetCellFlag(int flag, int col, int row);
 
-    iBackgroundShow* GetShow() const { return m_show; }
-
 protected:
     // The show holds exactly the cells of the build range.
     void InternalBuildBuf(int firstCol, int colCount, int firstRow, int rowCount) override;
     void InternalBuildCellBuf(int x, int y, BackgroundCell& record) override;
-
-private:
-    iBackgroundShow* m_show = nullptr;  // owned by the show manager
 };
 
 }  // namespace cmap

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/orvane/map/Layer.h"
+#include "framework/orvane/map/iShowManager.h"
 
 namespace cmap {
 
@@ -26,9 +27,27 @@ struct CellRange {
     bool operator!=(const CellRange& o) const { return !(*this == o); }
 };
 
+// A cell layer draws through a background show (when a renderer is attached) and takes two
+// draw-order numbers.
 template <typename Record>
 class CellGroup : public Layer {
 public:
+    ~CellGroup() override { DestroyShow(); }
+
+    int CreateShow(int order) override {
+        DestroyShow();
+        m_drawOrder = order;
+        if (iShowManager* manager = ShowManager()) m_show = manager->CreateBackground(order);
+        m_dirty = true;
+        return 2;
+    }
+    void DestroyShow() override {
+        iShowManager* manager = ShowManager();
+        if (manager != nullptr && m_show != nullptr) manager->DestroyBackground(m_show);
+        m_show = nullptr;
+    }
+    iBackgroundShow* GetShow() const { return m_show; }
+
     void SetCellWHAndNum(int cellWidth, int cellHeight, int cols, int rows) {
         m_cellWidth = cellWidth;
         m_cellHeight = cellHeight;
@@ -147,6 +166,7 @@ protected:
     bool HasCell(int col, int row) const { return col >= 0 && row >= 0 && col < m_cols && row < m_rows && !m_cells.empty(); }
     size_t Index(int col, int row) const { return static_cast<size_t>(row) * static_cast<size_t>(m_cols) + col; }
 
+    iBackgroundShow* m_show = nullptr;  // owned by the show manager
     std::vector<Record> m_cells;
     int m_totalWidth = 0;
     int m_totalHeight = 0;

@@ -4,7 +4,6 @@
 
 #include "engine/base/Log.h"
 #include "framework/orvane/map/MapRecordReader.h"
-#include "framework/orvane/map/iShowManager.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
 
 namespace cmap {
@@ -16,25 +15,6 @@ constexpr int64_t kLegendEntryBytes = 4 + 1;
 }  // namespace
 
 MetaLayer::MetaLayer() : CellGroup(kMetaLayer) {}
-
-MetaLayer::~MetaLayer() {
-    DestroyShow();
-    Destory();
-}
-
-int MetaLayer::CreateShow(int order) {
-    DestroyShow();
-    m_drawOrder = order;
-    if (iShowManager* manager = ShowManager()) m_show = manager->CreateBackground(order);
-    m_dirty = true;
-    return 2;
-}
-
-void MetaLayer::DestroyShow() {
-    iShowManager* manager = ShowManager();
-    if (manager != nullptr && m_show != nullptr) manager->DestroyBackground(m_show);
-    m_show = nullptr;
-}
 
 bool MetaLayer::Load(iStream& stream) {
     MapRecordReader reader(stream);

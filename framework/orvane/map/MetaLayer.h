@@ -8,8 +8,6 @@
 
 namespace cmap {
 
-class iBackgroundShow;
-
 class MetaLayer : public CellGroup<unsigned char> {
 public:
     static constexpr unsigned int ver_0_flag = 0xFFFF4321u;
@@ -22,10 +20,7 @@ public:
     };
 
     MetaLayer();
-    ~MetaLayer() override;
 
-    int CreateShow(int order) override;
-    void DestroyShow() override;
     bool Load(iStream& stream) override;
     bool Save(iStream& stream) const override;
     // Writes the record only for a walkability layer.
@@ -45,7 +40,6 @@ protected:
     void InternalBuildCellBuf(int x, int y, unsigned char& record) override;
 
 private:
-    iBackgroundShow* m_show = nullptr;  // owned by the show manager
     int m_metaKind = 0;
     std::vector<LegendEntry> m_legend;
 };
