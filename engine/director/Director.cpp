@@ -1,11 +1,14 @@
 #include "engine/director/Director.h"
 
+#include <GLES2/gl2.h>
+
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/ShutdownHooks.h"
 #include "engine/director/Scheduler.h"
+#include "engine/gl/GLView.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -110,18 +113,20 @@ void Director::end() {
   PoolManager::sharedPoolManager()->drain();
 }
 
-Size Director::getWinSize() const { return kWinSizeWithoutView; }
+Size Director::getWinSize() const {
+  return openGLView_ ? openGLView_->getDesignResolutionSize() : kWinSizeWithoutView;
+}
 
-Size Director::getVisibleSize() const { return getWinSize(); }
+Size Director::getVisibleSize() const { return openGLView_ ? openGLView_->getVisibleSize() : getWinSize(); }
 
-Point Director::getVisibleOrigin() const { return Point(); }
+Point Director::getVisibleOrigin() const { return openGLView_ ? openGLView_->getVisibleOrigin() : Point(); }
 
 void Director::setOpenGLView(GLView* view) {
   openGLView_ = view;
   setProjection2D();
 }
 
-bool Director::isContextReady() const { return false; }
+bool Director::isContextReady() const { return openGLView_ && openGLView_->isContextReady(); }
 
 void Director::setProjection2D() {
   Size size = getWinSize();
@@ -129,9 +134,19 @@ void Director::setProjection2D() {
 }
 
 void Director::drawScene() {
+  // The design resolution may change between frames, so the projection follows it.
   setProjection2D();
   modelViewStack_.reset();
+  const bool gl = isContextReady();
+  if (gl) {
+    Size win = getWinSize();
+    openGLView_->makeCurrent();
+    openGLView_->setViewPortInPoints(0.f, 0.f, win.width, win.height);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   if (runningScene_) runningScene_->visit();
+  if (gl) openGLView_->swapBuffers();
 }
 
 }  // namespace engine

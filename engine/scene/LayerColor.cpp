@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 
 #include "engine/director/Director.h"
+#include "engine/gl/GLPrimitives.h"
+#include "engine/gl/GLStateCache.h"
 
 namespace engine {
 
@@ -70,6 +72,12 @@ void LayerColor::updateColor() {
   }
 }
 
-void LayerColor::draw() {}
+void LayerColor::draw() {
+  Director* director = Director::getInstance();
+  if (!director->isContextReady()) return;
+  GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
+  drawSolidQuad(director->getProjectionMatrix() * director->getModelViewStack().top(), squareVertices_,
+                squareColors_);
+}
 
 }  // namespace engine
