@@ -1,11 +1,13 @@
 // Typed network-order reads and writes against a plain memcpy + byte-swap loop, and the state block
 // pool against malloc/free, each measured side by side in the same run (best of several rounds).
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "framework/orvane/net/StateBlock.h"
@@ -17,18 +19,23 @@
 namespace {
 
 constexpr int kValues = 10000000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 volatile uint64_t g_sink;
 
-double bestSeconds(const std::function<void()>& run) {
-  double best = 1e30;
+double seconds(const std::function<void()>& run) {
+  auto t0 = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Best round of each, the two interleaved so that load on the machine hits both alike.
+std::pair<double, double> bestOfBoth(const std::function<void()>& ours, const std::function<void()>& baseline) {
+  double a = 1e30, b = 1e30;
   for (int i = 0; i < kRounds; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    run();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
+    a = std::min(a, seconds(ours));
+    b = std::min(b, seconds(baseline));
   }
-  return best;
+  return {a, b};
 }
 
 void report(const char* name, double ours, const char* baselineName, double baseline, int ops) {
@@ -51,7 +58,7 @@ MemoryStream* filledStream() {
 void benchReads() {
   MemoryStream* s = filledStream();
   const unsigned char* raw = static_cast<const unsigned char*>(s->GetRawPointer());
-  double baseline = bestSeconds([&] {
+  auto baseline = [&] {
     uint64_t sum = 0;
     for (int i = 0; i < kValues; ++i) {
       uint32_t v;
@@ -59,9 +66,9 @@ void benchReads() {
       sum += static_cast<int>(__builtin_bswap32(v));
     }
     g_sink = sum;
-  });
+  };
   for (bool mapped : {false, true}) {
-    double ours = bestSeconds([&] {
+    auto ours = [&] {
       BinaryReaderNet r;
       r.SetStream(s, false);
       r.SetMemoryMappingEnabled(mapped);
@@ -69,43 +76,48 @@ void benchReads() {
       uint64_t sum = 0;
       for (int i = 0; i < kValues; ++i) sum += r.ReadInt();
       g_sink = sum;
-    });
-    report(mapped ? "BinaryReaderNet::ReadInt mapped" : "BinaryReaderNet::ReadInt stream", ours, "memcpy+bswap", baseline,
-           kValues);
+    };
+    auto t = bestOfBoth(ours, baseline);
+    report(mapped ? "BinaryReaderNet::ReadInt mapped" : "BinaryReaderNet::ReadInt stream", t.first, "memcpy+bswap",
+           t.second, kValues);
   }
   delete s;
 }
 
 void benchWrites() {
   std::vector<unsigned char> out(static_cast<size_t>(kValues) * 4);
-  double baseline = bestSeconds([&] {
+  auto baseline = [&] {
     for (int i = 0; i < kValues; ++i) {
       uint32_t v = __builtin_bswap32(static_cast<uint32_t>(i));
       std::memcpy(out.data() + 4 * i, &v, 4);
     }
     g_sink = out[static_cast<size_t>(kValues) * 2];
-  });
-  double stream = bestSeconds([&] {
-    // Growth included: a fresh stream, as when a message or map is built.
-    MemoryStream s;
-    BinaryWriterNet w;
-    w.SetStream(&s, false);
-    w.Open();
-    for (int i = 0; i < kValues; ++i) w.WriteInt(i);
-    g_sink = static_cast<uint64_t>(s.GetSize());
-  });
-  report("BinaryWriterNet::WriteInt stream", stream, "memcpy+bswap", baseline, kValues);
+  };
+  auto stream = bestOfBoth(
+      [] {
+        // Growth included: a fresh stream, as when a message or map is built.
+        MemoryStream s;
+        BinaryWriterNet w;
+        w.SetStream(&s, false);
+        w.Open();
+        for (int i = 0; i < kValues; ++i) w.WriteInt(i);
+        g_sink = static_cast<uint64_t>(s.GetSize());
+      },
+      baseline);
+  report("BinaryWriterNet::WriteInt stream", stream.first, "memcpy+bswap", stream.second, kValues);
   MemoryStream sized;
   sized.SetSize(kValues * 4);
-  double mapped = bestSeconds([&] {
-    BinaryWriterNet w;
-    w.SetStream(&sized, false);
-    w.SetMemoryMappingEnabled(true);
-    w.Open();
-    for (int i = 0; i < kValues; ++i) w.WriteInt(i);
-    w.Close();
-  });
-  report("BinaryWriterNet::WriteInt mapped", mapped, "memcpy+bswap", baseline, kValues);
+  auto mapped = bestOfBoth(
+      [&] {
+        BinaryWriterNet w;
+        w.SetStream(&sized, false);
+        w.SetMemoryMappingEnabled(true);
+        w.Open();
+        for (int i = 0; i < kValues; ++i) w.WriteInt(i);
+        w.Close();
+      },
+      baseline);
+  report("BinaryWriterNet::WriteInt mapped", mapped.first, "memcpy+bswap", mapped.second, kValues);
 }
 
 void benchBlocks() {
@@ -124,11 +136,11 @@ void benchBlocks() {
     for (void* p : held)
       if (p) put(p);
   };
-  double pool = bestSeconds([&] {
+  auto pool = [&] {
     run([](uint32_t n) -> void* { return StateBlock::GetFreeBlock(n); },
         [](void* p) { static_cast<StateBlock*>(p)->Release(); });
-  });
-  double plain = bestSeconds([&] {
+  };
+  auto plain = bestOfBoth(pool, [&] {
     run([](uint32_t n) -> void* {
           void* p = std::malloc(n);
           static_cast<unsigned char*>(p)[0] = 1;
@@ -136,11 +148,11 @@ void benchBlocks() {
         },
         [](void* p) { std::free(p); });
   });
-  double cleared = bestSeconds([&] {
+  auto cleared = bestOfBoth(pool, [&] {
     run([](uint32_t n) { return std::calloc(1, n); }, [](void* p) { std::free(p); });
   });
-  report("StateBlock get/release", pool, "malloc/free", plain, kOps);
-  report("StateBlock get/release", pool, "calloc/free (cleared)", cleared, kOps);
+  report("StateBlock get/release", plain.first, "malloc/free", plain.second, kOps);
+  report("StateBlock get/release", cleared.first, "calloc/free (cleared)", cleared.second, kOps);
   StateBlockManager::End();
 }
 

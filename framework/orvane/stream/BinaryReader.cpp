@@ -5,92 +5,64 @@
 
 #include "engine/base/Log.h"
 
-BinaryReader::~BinaryReader() {
-  if (m_open) Close();
-  if (m_ownsStream) delete m_stream;
-}
-
-void BinaryReader::SetStream(iStream* stream, bool takeOwnership) {
-  if (stream != m_stream) {
-    // The cursor points into the old stream's block.
-    if (m_open) Close();
-    if (m_ownsStream) delete m_stream;
-  }
-  m_stream = stream;
-  m_ownsStream = takeOwnership;
-}
+void BinaryReader::SetStream(iStream* stream, bool takeOwnership) { m_link.Replace(stream, takeOwnership); }
 
 bool BinaryReader::Eof() const {
-  KV_CHECK(m_open);
-  if (m_mapped) return m_cursor >= m_end;
-  if (!KV_CHECK(m_stream != nullptr)) return true;
-  return m_stream->Eof();
+  KV_CHECK(m_link.open);
+  if (m_link.mapped) return m_link.cursor >= m_link.end;
+  if (!KV_CHECK(m_link.stream != nullptr)) return true;
+  return m_link.stream->Eof();
 }
 
 bool BinaryReader::Open() {
-  if (!KV_CHECK(!m_open)) return false;
-  if (!KV_CHECK(m_stream != nullptr)) return false;
-  KV_CHECK(m_stream->CanRead());
-  if (m_stream->IsOpen()) {
-    iStream::AccessMode mode = m_stream->GetAccessMode();
+  if (!KV_CHECK(!m_link.open)) return false;
+  iStream* stream = m_link.stream;
+  if (!KV_CHECK(stream != nullptr)) return false;
+  KV_CHECK(stream->CanRead());
+  bool wasOpen = stream->IsOpen();
+  if (wasOpen) {
+    iStream::AccessMode mode = stream->GetAccessMode();
     KV_CHECK(mode == iStream::ReadAccess || mode == iStream::ReadWriteAccess);
-    m_attached = true;
-    m_open = true;
   } else {
-    m_attached = false;
-    m_stream->SetAccessMode(iStream::ReadAccess);
-    m_open = m_stream->Open();
-    if (!m_open) return false;
+    stream->SetAccessMode(iStream::ReadAccess);
+    if (!stream->Open()) return false;
   }
-  if (m_mappingEnabled && m_stream->CanBeMapped()) {
-    m_mapped = true;
-    m_cursor = static_cast<const unsigned char*>(m_stream->Map());
-    m_end = m_cursor ? m_cursor + m_stream->GetSize() : nullptr;
-  } else {
-    m_mapped = false;
-    m_cursor = nullptr;
-    m_end = nullptr;
-  }
+  m_link.Attach(wasOpen);
   return true;
 }
 
 void BinaryReader::Close() {
-  if (!KV_CHECK(m_open)) return;
-  if (!m_attached && m_stream && m_stream->IsOpen()) m_stream->Close();
-  m_open = false;
-  m_mapped = false;
-  m_cursor = nullptr;
-  m_end = nullptr;
+  if (KV_CHECK(m_link.open)) m_link.Detach();
 }
 
 bool BinaryReader::ReadBytes(void* out, size_t n) {
-  if (m_mapped) {
-    if (!KV_CHECK(static_cast<size_t>(m_end - m_cursor) >= n)) return false;
-    std::memcpy(out, m_cursor, n);
-    m_cursor += n;
+  if (m_link.mapped) {
+    if (!KV_CHECK(m_link.Left() >= n)) return false;
+    std::memcpy(out, m_link.cursor, n);
+    m_link.cursor += n;
     return true;
   }
-  if (!KV_CHECK(m_stream != nullptr)) return false;
-  int got = m_stream->Read(out, static_cast<int>(n));
+  if (!KV_CHECK(m_link.stream != nullptr)) return false;
+  int got = m_link.stream->Read(out, static_cast<int>(n));
   if (KV_CHECK(got == static_cast<int>(n))) return true;
   if (got > 0) {
-    m_stream->Seek(-got, iStream::Current);
+    m_link.stream->Seek(-got, iStream::Current);
     std::memset(out, 0, n);
   }
   return false;
 }
 
 size_t BinaryReader::ReadSome(void* out, size_t n) {
-  if (m_mapped) {
-    size_t left = static_cast<size_t>(m_end - m_cursor);
+  if (m_link.mapped) {
+    size_t left = m_link.Left();
     if (!KV_CHECK(left >= n)) n = left;
-    if (n > 0) std::memcpy(out, m_cursor, n);
-    m_cursor += n;
+    if (n > 0) std::memcpy(out, m_link.cursor, n);
+    m_link.cursor += n;
     return n;
   }
-  if (!KV_CHECK(m_stream != nullptr)) return 0;
+  if (!KV_CHECK(m_link.stream != nullptr)) return 0;
   if (!KV_CHECK(n <= INT_MAX)) n = INT_MAX;
-  int got = m_stream->Read(out, static_cast<int>(n));
+  int got = m_link.stream->Read(out, static_cast<int>(n));
   return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
@@ -107,12 +79,13 @@ char* BinaryReader::ReadString(char* buffer, unsigned long capacity) {
 char* BinaryReader::ReadStringNoLen(char* buffer, unsigned long capacity) {
   if (!KV_CHECK(buffer != nullptr && capacity > 0)) return nullptr;
   unsigned long stored = 0;
-  if (m_mapped) {
+  if (m_link.mapped) {
     // The terminating zero stays under the cursor.
-    while (stored + 1 < capacity && m_cursor < m_end && *m_cursor != 0) buffer[stored++] = static_cast<char>(*m_cursor++);
-  } else if (KV_CHECK(m_stream != nullptr)) {
+    unsigned char*& cursor = m_link.cursor;
+    while (stored + 1 < capacity && cursor < m_link.end && *cursor != 0) buffer[stored++] = static_cast<char>(*cursor++);
+  } else if (KV_CHECK(m_link.stream != nullptr)) {
     char c;
-    while (stored + 1 < capacity && m_stream->Read(&c, 1) == 1 && c != 0) buffer[stored++] = c;
+    while (stored + 1 < capacity && m_link.stream->Read(&c, 1) == 1 && c != 0) buffer[stored++] = c;
   }
   buffer[stored] = '\0';
   return buffer;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "framework/orvane/stream/StreamLink.h"
 #include "framework/orvane/stream/iBinaryReader.h"
 
 // Little-endian reader. With memory mapping enabled it reads the stream's block directly from
@@ -10,20 +11,20 @@
 class BinaryReader : public iBinaryReader {
  public:
   BinaryReader() = default;
-  ~BinaryReader() override;
+  ~BinaryReader() override = default;
   BinaryReader(const BinaryReader&) = delete;
   BinaryReader& operator=(const BinaryReader&) = delete;
 
   void SetStream(iStream* stream, bool takeOwnership) override;
-  iStream* GetStream() const override { return m_stream; }
-  bool HasStream() const override { return m_stream != nullptr; }
+  iStream* GetStream() const override { return m_link.stream; }
+  bool HasStream() const override { return m_link.stream != nullptr; }
   bool Eof() const override;
   bool Open() override;
   void Close() override;
-  bool IsOpen() const override { return m_open; }
+  bool IsOpen() const override { return m_link.open; }
 
-  void SetMemoryMappingEnabled(bool enabled) override { m_mappingEnabled = enabled; }
-  bool IsMemoryMappingEnabled() const override { return m_mappingEnabled; }
+  void SetMemoryMappingEnabled(bool enabled) override { m_link.mappingEnabled = enabled; }
+  bool IsMemoryMappingEnabled() const override { return m_link.mappingEnabled; }
   signed char ReadChar() override { return Value<signed char>(); }
   unsigned char ReadUChar() override { return Value<unsigned char>(); }
   short ReadShort() override { return Value<short>(); }
@@ -44,9 +45,9 @@ class BinaryReader : public iBinaryReader {
   T Value() {
     T v{};
     // Mapped reads that fit stay inline: they are the hot path of map loading.
-    if (m_mapped && static_cast<size_t>(m_end - m_cursor) >= sizeof v) {
-      std::memcpy(&v, m_cursor, sizeof v);
-      m_cursor += sizeof v;
+    if (m_link.mapped && m_link.Left() >= sizeof v) {
+      std::memcpy(&v, m_link.cursor, sizeof v);
+      m_link.cursor += sizeof v;
       return v;
     }
     ReadBytes(&v, sizeof v);
@@ -57,12 +58,5 @@ class BinaryReader : public iBinaryReader {
   // Up to n bytes, as many as there are.
   size_t ReadSome(void* out, size_t n);
 
-  iStream* m_stream = nullptr;
-  bool m_ownsStream = true;
-  bool m_open = false;
-  bool m_attached = false;
-  bool m_mappingEnabled = false;
-  bool m_mapped = false;
-  const unsigned char* m_cursor = nullptr;
-  const unsigned char* m_end = nullptr;
+  StreamLink m_link;
 };

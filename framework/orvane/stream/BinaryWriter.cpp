@@ -5,67 +5,39 @@
 
 #include "engine/base/Log.h"
 
-BinaryWriter::~BinaryWriter() {
-  if (m_open) Close();
-  if (m_ownsStream) delete m_stream;
-}
-
-void BinaryWriter::SetStream(iStream* stream, bool takeOwnership) {
-  if (stream != m_stream) {
-    // The cursor points into the old stream's block.
-    if (m_open) Close();
-    if (m_ownsStream) delete m_stream;
-  }
-  m_stream = stream;
-  m_ownsStream = takeOwnership;
-}
+void BinaryWriter::SetStream(iStream* stream, bool takeOwnership) { m_link.Replace(stream, takeOwnership); }
 
 bool BinaryWriter::Open() {
-  if (!KV_CHECK(!m_open)) return false;
-  if (!KV_CHECK(m_stream != nullptr)) return false;
-  KV_CHECK(m_stream->CanWrite());
-  if (m_stream->IsOpen()) {
-    iStream::AccessMode mode = m_stream->GetAccessMode();
+  if (!KV_CHECK(!m_link.open)) return false;
+  iStream* stream = m_link.stream;
+  if (!KV_CHECK(stream != nullptr)) return false;
+  KV_CHECK(stream->CanWrite());
+  bool wasOpen = stream->IsOpen();
+  if (wasOpen) {
+    iStream::AccessMode mode = stream->GetAccessMode();
     KV_CHECK(mode == iStream::WriteAccess || mode == iStream::ReadWriteAccess);
-    m_attached = true;
-    m_open = true;
   } else {
-    m_attached = false;
-    m_stream->SetAccessMode(iStream::WriteAccess);
-    m_open = m_stream->Open();
-    if (!m_open) return false;
+    stream->SetAccessMode(iStream::WriteAccess);
+    if (!stream->Open()) return false;
   }
-  if (m_mappingEnabled && m_stream->CanBeMapped()) {
-    m_mapped = true;
-    m_cursor = static_cast<unsigned char*>(m_stream->Map());
-    m_end = m_cursor ? m_cursor + m_stream->GetSize() : nullptr;
-  } else {
-    m_mapped = false;
-    m_cursor = nullptr;
-    m_end = nullptr;
-  }
+  m_link.Attach(wasOpen);
   return true;
 }
 
 void BinaryWriter::Close() {
-  if (!KV_CHECK(m_open)) return;
-  if (!m_attached && m_stream && m_stream->IsOpen()) m_stream->Close();
-  m_open = false;
-  m_mapped = false;
-  m_cursor = nullptr;
-  m_end = nullptr;
+  if (KV_CHECK(m_link.open)) m_link.Detach();
 }
 
 void BinaryWriter::WriteBytes(const void* data, size_t n) {
-  if (m_mapped) {
-    if (!KV_CHECK(static_cast<size_t>(m_end - m_cursor) >= n)) return;
-    std::memcpy(m_cursor, data, n);
-    m_cursor += n;
+  if (m_link.mapped) {
+    if (!KV_CHECK(m_link.Left() >= n)) return;
+    std::memcpy(m_link.cursor, data, n);
+    m_link.cursor += n;
     return;
   }
-  if (!KV_CHECK(m_stream != nullptr)) return;
+  if (!KV_CHECK(m_link.stream != nullptr)) return;
   if (!KV_CHECK(n <= INT_MAX)) return;
-  m_stream->Write(data, static_cast<int>(n));
+  m_link.stream->Write(data, static_cast<int>(n));
 }
 
 size_t BinaryWriter::TextLength(const char* text) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "framework/orvane/stream/StreamLink.h"
 #include "framework/orvane/stream/iBinaryWriter.h"
 
 // Little-endian writer. With memory mapping enabled it overwrites the stream's existing bytes
@@ -10,19 +11,19 @@
 class BinaryWriter : public iBinaryWriter {
  public:
   BinaryWriter() = default;
-  ~BinaryWriter() override;
+  ~BinaryWriter() override = default;
   BinaryWriter(const BinaryWriter&) = delete;
   BinaryWriter& operator=(const BinaryWriter&) = delete;
 
   void SetStream(iStream* stream, bool takeOwnership) override;
-  iStream* GetStream() const override { return m_stream; }
-  bool HasStream() const override { return m_stream != nullptr; }
+  iStream* GetStream() const override { return m_link.stream; }
+  bool HasStream() const override { return m_link.stream != nullptr; }
   bool Open() override;
   void Close() override;
-  bool IsOpen() const override { return m_open; }
+  bool IsOpen() const override { return m_link.open; }
 
-  void SetMemoryMappingEnabled(bool enabled) override { m_mappingEnabled = enabled; }
-  bool IsMemoryMappingEnabled() const override { return m_mappingEnabled; }
+  void SetMemoryMappingEnabled(bool enabled) override { m_link.mappingEnabled = enabled; }
+  bool IsMemoryMappingEnabled() const override { return m_link.mappingEnabled; }
   void WriteChar(signed char value) override { Put(value); }
   void WriteUChar(unsigned char value) override { Put(value); }
   void WriteShort(short value) override { Put(value); }
@@ -41,9 +42,9 @@ class BinaryWriter : public iBinaryWriter {
  private:
   template <typename T>
   void Put(T value) {
-    if (m_mapped && static_cast<size_t>(m_end - m_cursor) >= sizeof value) {
-      std::memcpy(m_cursor, &value, sizeof value);
-      m_cursor += sizeof value;
+    if (m_link.mapped && m_link.Left() >= sizeof value) {
+      std::memcpy(m_link.cursor, &value, sizeof value);
+      m_link.cursor += sizeof value;
       return;
     }
     WriteBytes(&value, sizeof value);
@@ -53,12 +54,5 @@ class BinaryWriter : public iBinaryWriter {
   // The byte count written for text: cut to 1023.
   static size_t TextLength(const char* text);
 
-  iStream* m_stream = nullptr;
-  bool m_ownsStream = true;
-  bool m_open = false;
-  bool m_attached = false;
-  bool m_mappingEnabled = false;
-  bool m_mapped = false;
-  unsigned char* m_cursor = nullptr;
-  unsigned char* m_end = nullptr;
+  StreamLink m_link;
 };
