@@ -108,6 +108,7 @@ const Damage kDamages[] = {
     {"name table offset + size wraps", false, [](Bytes& b) { set64(b, 24, ~0ull - 1); }, Outcome::NoOpen, nullptr},
     {"chunk size 4095", false, [](Bytes& b) { set32(b, 44, 4095); }, Outcome::NoOpen, nullptr},
     {"entry size 47", false, [](Bytes& b) { set32(b, 52, 47); }, Outcome::NoOpen, nullptr},
+    {"entry size of gigabytes", false, [](Bytes& b) { set32(b, 52, 0x94DDDE2E); }, Outcome::NoOpen, nullptr},
     {"file count 262145", false, [](Bytes& b) { set32(b, 12, 262145); }, Outcome::NoOpen, nullptr},
     {"file count 2^32 - 1", false, [](Bytes& b) { set32(b, 12, 0xFFFFFFFF); }, Outcome::NoOpen, nullptr},
     {"file count one more than stored", false, [](Bytes& b) { set32(b, 12, 4); }, Outcome::NoOpen, nullptr},

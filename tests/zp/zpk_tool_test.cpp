@@ -36,7 +36,8 @@ TEST_F(ZpkToolTest, BuildTimeFixtureListsMembersInByteOrder) {
             "UI/readme.txt\t19\t19\t0\n"
             "a.txt\t10\t10\t0\n"
             "config/static.csv\t25\t25\t0\n"
-            "loginScript/main.lua\t27\t27\t0\n");
+            "loginScript/main.lua\t27\t27\t0\n"
+            "scripts/chapters.lua\t13758\t13758\t0\n");
   r = zpk("cat " + quote(FIXTURE_ZPK) + " LOGINSCRIPT\\\\MAIN.LUA");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "print(\"login\")\nreturn true\n");

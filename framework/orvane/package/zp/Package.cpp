@@ -156,6 +156,8 @@ bool Package::load(bool readFilename) {
     fault = "unknown version for writing";
   } else if (h.entrySize != 0 && h.entrySize < kEntryBaseSize) {
     fault = "entry size below 48";
+  } else if (h.entrySize > kEntryBaseSize + kMaxFileUserDataSize) {
+    fault = "entry size above 48 + 65536";
   } else if (h.fileCount > kMaxFileCount) {
     fault = "more than 262144 members";
   }

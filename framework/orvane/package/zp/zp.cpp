@@ -61,7 +61,7 @@ IPackage* create(const char* filename, uint32_t chunkSize, uint32_t fileUserData
     logError("zp: create %s: chunk size %u is below %u", filename, chunkSize, kMinChunkSize);
     return nullptr;
   }
-  if (fileUserDataSize > UINT32_MAX - kEntryBaseSize) {
+  if (fileUserDataSize > kMaxFileUserDataSize) {
     logError("zp: create %s: user data size %u is too large", filename, fileUserDataSize);
     return nullptr;
   }

@@ -20,6 +20,8 @@ constexpr uint32_t FILE_COMPRESS = 2;
 constexpr uint32_t kMinChunkSize = 4096;
 constexpr uint32_t kMaxNameLength = 1023;
 constexpr uint32_t kMaxFileCount = 262144;
+// Per-entry user data is capped so that a hostile entry size cannot make each new entry allocate gigabytes.
+constexpr uint32_t kMaxFileUserDataSize = 65536;
 // Default ceiling of uncompressMemoryWithHint's output buffer.
 constexpr uint32_t kDefaultInflateCap = 256u << 20;
 
