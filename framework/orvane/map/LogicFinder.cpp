@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/base/Array.h"
 #include "engine/base/Log.h"
 #include "framework/orvane/map/LogicBlock.h"
+#include "framework/orvane/map/pathPoint.h"
 
 namespace cmap {
 
@@ -25,7 +27,34 @@ constexpr int kStepY[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
 
 LogicFinder::LogicFinder() { m_open.reserve(128); }
 
-LogicFinder::~LogicFinder() = default;
+LogicFinder::~LogicFinder() {
+  if (m_points) m_points->release();
+}
+
+void LogicFinder::ClearPathPoints() {
+  m_route.clear();
+  m_pointsCurrent = false;
+}
+
+engine::Array* LogicFinder::getPathPoints() {
+  if (!m_points) {
+    m_points = engine::Array::create();
+    m_points->retain();
+  }
+  if (!m_pointsCurrent) {
+    m_points->removeAllObjects();
+    pathPoint* previous = nullptr;
+    for (const Step& step : m_route) {
+      pathPoint* p = pathPoint::create(step.x, step.y);
+      p->direction = step.direction;
+      p->link = previous;
+      m_points->addObject(p);
+      previous = p;
+    }
+    m_pointsCurrent = true;
+  }
+  return m_points;
+}
 
 void LogicFinder::releaseTables() {
   m_nodes.reset();
@@ -35,7 +64,7 @@ void LogicFinder::releaseTables() {
   m_width = m_height = 0;
   m_stamp = 0;
   m_open.clear();
-  m_route.clear();
+  ClearPathPoints();
   m_haveRoute = false;
 }
 
@@ -157,7 +186,7 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
   const int h = m_height;
   if (start.x < 0 || start.y < 0 || start.x >= w || start.y >= h) return false;
   if (end.x < 0 || end.y < 0 || end.x >= w || end.y >= h) return false;
-  m_route.clear();
+  ClearPathPoints();
   m_haveRoute = false;
   m_target = end;
   const unsigned char* grid = m_data;
@@ -246,6 +275,7 @@ void LogicFinder::buildRoute() {
     y -= kStepY[d];
   }
   std::reverse(m_route.begin(), m_route.end());
+  m_pointsCurrent = false;
   m_haveRoute = true;
 }
 

@@ -7,6 +7,10 @@
 
 #include "framework/orvane/map/IntPoint.h"
 
+namespace engine {
+class Array;
+}
+
 namespace cmap {
 
 class LogicBlock;
@@ -31,13 +35,19 @@ class LogicFinder {
   // searches fail until the next ReLoad.
   virtual bool ReLoad(LogicBlock const& block);
   bool findPath(IntPoint const& start, IntPoint const& end);
-  // The last successful route, start first; emptied by every search.
+  // The last successful route as pathPoint objects (cells), start first, each linked to the one
+  // before it; emptied by every search.
+  engine::Array* getPathPoints();
+  // The same route as plain steps.
   const std::vector<Step>& GetRoute() const { return m_route; }
+  void ClearPathPoints();
   // Writes the first cell stepped into from the start on the last successful route.
   virtual bool GetPoint(IntPoint* point);
 
   // Nodes expanded by the last search (for measurements).
   unsigned long long GetExpandedCount() const { return m_expanded; }
+  // Expires when the finder is destroyed.
+  std::weak_ptr<const void> GetLifeToken() const { return m_lifeToken; }
 
  private:
   struct Node {
@@ -69,9 +79,12 @@ class LogicFinder {
   unsigned int m_stamp = 0;
   std::vector<OpenItem> m_open;
   std::vector<Step> m_route;
+  engine::Array* m_points = nullptr;  // built from m_route when scripts ask; retained
+  bool m_pointsCurrent = false;
   IntPoint m_target;
   bool m_haveRoute = false;
   unsigned long long m_expanded = 0;
+  std::shared_ptr<const int> m_lifeToken = std::make_shared<const int>(0);
 };
 
 }  // namespace cmap
