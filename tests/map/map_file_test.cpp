@@ -9,9 +9,11 @@
 #include "framework/orvane/map/Background.h"
 #include "framework/orvane/map/ElemGroup.h"
 #include "framework/orvane/map/ImageSetInfo.h"
+#include "framework/orvane/map/LogicBlock.h"
 #include "framework/orvane/map/Map.h"
 #include "framework/orvane/map/MetaLayer.h"
 #include "framework/orvane/map/ReadMapFile.h"
+#include "framework/orvane/map/SpriteMove.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
 #include "tests/map/MapBytes.h"
 #include "tests/support/LogCapture.h"
@@ -149,12 +151,14 @@ TEST(ReadMapFile, HeaderOnlyGivesASizedMapWithoutLayers) {
 }
 
 TEST(ReadMapFile, WalkabilityLayersAreHandedOnAndNotKept) {
-    kvtest::LogCapture log;
+    cmap::SpriteMove::Init();
     cmap::Map map;
     EXPECT_TRUE(maptest::load(map, kHeader + metaRecord(1, 4, 3)));
     EXPECT_EQ(map.GetLayerCount(), 0);
-    EXPECT_TRUE(log.contains("walkability layer 3 (4x3)"));
+    EXPECT_EQ(cmap::SpriteMove::slogicblock->GetSizeW(), 4);
+    EXPECT_EQ(cmap::SpriteMove::slogicblock->GetSizeH(), 3);
     EXPECT_FALSE(map.IsMaskPoint(1, 1));
+    cmap::SpriteMove::End();
 }
 
 TEST(ReadMapFile, ALayerNameLongerThan1023BytesIsCutAndReadingKeepsItsPlace) {

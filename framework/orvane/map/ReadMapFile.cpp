@@ -5,6 +5,7 @@
 #include "framework/orvane/map/ElemGroup.h"
 #include "framework/orvane/map/Map.h"
 #include "framework/orvane/map/MetaLayer.h"
+#include "framework/orvane/map/SpriteMove.h"
 #include "framework/orvane/stream/BinaryReader.h"
 #include "framework/orvane/stream/BinaryWriter.h"
 #include "framework/orvane/stream/MemoryStream.h"
@@ -28,12 +29,6 @@ void writePackedGrid(const MetaLayer& layer, MemoryStream& out) {
     out.Seek(0, iStream::Begin);
 }
 
-// Stand-in until the walkability grid can take a packed grid stream.
-void handToWalkability(const MetaLayer& layer) {
-    engine::log("ReadMapFile: walkability layer %d (%dx%d) dropped: no walkability grid", layer.GetLayerID(),
-                layer.GetColNum(), layer.GetRowNum());
-}
-
 bool readRecord(Map& map, MemoryStream& stream, const iImageSetInfo* images, iMapReadListener* listener, int type) {
     if (type == Layer::kTileLayer) {
         Background* layer = map.AddTileLayer(-1);
@@ -54,7 +49,9 @@ bool readRecord(Map& map, MemoryStream& stream, const iImageSetInfo* images, iMa
         if (!layer->Load(stream)) return false;
         if (listener != nullptr) listener->OnLayer(*layer);
         if (layer->GetMetaKind() == MetaLayer::kWalkability) {
-            handToWalkability(*layer);
+            MemoryStream grid;
+            writePackedGrid(*layer, grid);
+            SpriteMove::BlockChanged(grid);
         } else if (layer->GetMetaKind() == MetaLayer::kMask) {
             MemoryStream grid;
             writePackedGrid(*layer, grid);
