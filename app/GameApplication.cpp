@@ -1,0 +1,88 @@
+#include "app/GameApplication.h"
+
+#include <string>
+
+#include "app/KvApp.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/gl/GLView.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/textures/Image.h"
+#include "framework/orvane/script/KvScriptManager.h"
+
+namespace {
+
+void mountPackages() {
+  // The package manager registers as the engine's file loader and mounts "extend.zpk" then
+  // "base.zpk" here once it exists.
+}
+
+void handSceneToPresenter(KvGameApp*) {
+  // The game simulator's presenter takes the root scene here once it exists.
+}
+
+}  // namespace
+
+GameApplication::~GameApplication() {
+  engine::AudioEngine::end();
+  if (rootScene_) rootScene_->release();
+}
+
+void GameApplication::designResolutionFor(float frameWidth, float frameHeight, float* width, float* height) {
+  float sx = frameWidth / 960.0f;
+  float sy = frameHeight / 640.0f;
+  float d = sx > sy ? sx / sy : sy / sx;
+  *width = 960.0f * d;
+  *height = 640.0f * d;
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+  engine::Director* director = engine::Director::getInstance();
+  engine::GLView* view = engine::GLView::sharedOpenGLView();
+  director->setOpenGLView(view);
+
+  engine::Image::setPVRImagesHavePremultipliedAlpha(true);
+
+  engine::Size frame = view->getFrameSize();
+  float designWidth = 0, designHeight = 0;
+  designResolutionFor(frame.width, frame.height, &designWidth, &designHeight);
+  view->setDesignResolutionSize(designWidth, designHeight, engine::ResolutionPolicy::NoBorder);
+
+  KvScriptManager::shareScriptManager()->setZpkSupport(true);
+
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  std::string base = files->fullPathForFilename("base");
+  std::string extend = files->fullPathForFilename("extend");
+  files->addSearchPath(extend);
+  files->addSearchPath(base);
+
+  mountPackages();
+
+  engine::UserDefault::getInstance()->setStringForKey("PlatForm", "ANDROID");
+  engine::UserDefault::getInstance()->flush();
+
+  rootScene_ = KvGameApp::createGameApp();
+  director->runWithScene(rootScene_);
+  handSceneToPresenter(rootScene_);
+
+  engine::log("GameApplication: native start-up finished");
+
+  engine::LuaEngine* lua = engine::LuaEngine::defaultEngine();
+  engine::ScriptEngineManager::sharedManager()->setScriptEngine(lua);
+
+  entryScriptResult_ = KvScriptManager::shareScriptManager()->excuteZpkLua("loginScript/main.lua");
+  return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+  engine::Director::getInstance()->stopAnimation();
+  engine::AudioEngine::getInstance()->pauseBackgroundMusic();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+  engine::Director::getInstance()->startAnimation();
+  engine::AudioEngine::getInstance()->resumeBackgroundMusic();
+}

@@ -1,0 +1,225 @@
+// kvclient: runs a game from its packages on the desktop, headless, the way a phone would start it.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "app/AppEntries.h"
+#include "app/GameApplication.h"
+#include "engine/base/Log.h"
+#include "engine/base/ShutdownHooks.h"
+#include "engine/director/Director.h"
+#include "engine/gl/GLView.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/script/LuaEngine.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kvclient [options]\n"
+    "Runs loginScript/main.lua from the packages in the data directory (extend.zpk, then base.zpk),\n"
+    "falling back to the assets directory, and steps the engine's frame loop headless.\n"
+    "\n"
+    "  --data DIR          writable directory (created if missing; holds extend.zpk and base.zpk)\n"
+    "  --assets DIR        directory that plays the application's assets/ (default: none)\n"
+    "  --size WxH          device frame in pixels (default 960x640)\n"
+    "  --frames N          stop after N frames; 0 runs until a script calls os.exit (default 1)\n"
+    "  --dt S              frame time in seconds (default 1/60); frames are paced to it\n"
+    "  --fast              step frames without sleeping\n"
+    "  --timeout S         end the run with status 124 after S seconds (default 60 with --frames 0)\n"
+    "  --screenshot FILE   write the last frame as PNG\n"
+    "  --arg KEY=VALUE     put KEY=VALUE into the scripts' kvhost.args (repeatable)\n"
+    "  --help              this text\n"
+    "\n"
+    "Scripts see a global table kvhost: kvhost.args, kvhost.screenshot(path) (writes the next frame).\n"
+    "os.exit([code]) ends the run after the current frame: nil or true -> 0, false -> 1, a number -> it.\n"
+    "The log goes to standard error, one line per log call. Exit status: the script's code, 1 when the\n"
+    "entry script fails, 2 for usage errors, 124 on time-out.\n";
+
+struct Options {
+  std::string data = ".";
+  std::string assets;
+  int width = 960;
+  int height = 640;
+  long frames = 1;
+  double dt = 1.0 / 60.0;
+  bool fast = false;
+  double timeout = -1;
+  std::string screenshot;
+  std::map<std::string, std::string> args;
+};
+
+// State the scripts reach through kvhost and os.exit.
+struct HostState {
+  bool exitRequested = false;
+  int exitCode = 0;
+  std::vector<std::string> screenshots;
+  std::map<std::string, std::string> args;
+};
+HostState g_host;
+
+int usageError(const char* message) {
+  std::fprintf(stderr, "kvclient: %s\n%s", message, kUsage);
+  return 2;
+}
+
+bool parseNumber(const char* text, double* out) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (!text[0] || *end) return false;
+  *out = v;
+  return true;
+}
+
+// 0 when parsed, otherwise the exit status to end with.
+int parseOptions(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char** out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    double n = 0;
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return -1;
+    } else if (a == "--fast") {
+      o->fast = true;
+    } else if (a == "--data") {
+      if (!value(&v)) return usageError("--data needs a directory");
+      o->data = v;
+    } else if (a == "--assets") {
+      if (!value(&v)) return usageError("--assets needs a directory");
+      o->assets = v;
+    } else if (a == "--size") {
+      if (!value(&v) || std::sscanf(v, "%dx%d", &o->width, &o->height) != 2 || o->width <= 0 || o->height <= 0)
+        return usageError("--size needs WxH with positive numbers");
+    } else if (a == "--frames") {
+      if (!value(&v) || !parseNumber(v, &n) || n < 0) return usageError("--frames needs a count >= 0");
+      o->frames = static_cast<long>(n);
+    } else if (a == "--dt") {
+      if (!value(&v) || !parseNumber(v, &n) || n <= 0) return usageError("--dt needs seconds > 0");
+      o->dt = n;
+    } else if (a == "--timeout") {
+      if (!value(&v) || !parseNumber(v, &n) || n <= 0) return usageError("--timeout needs seconds > 0");
+      o->timeout = n;
+    } else if (a == "--screenshot") {
+      if (!value(&v)) return usageError("--screenshot needs a file");
+      o->screenshot = v;
+    } else if (a == "--arg") {
+      const char* eq = nullptr;
+      if (!value(&v) || !(eq = std::strchr(v, '=')) || eq == v) return usageError("--arg needs KEY=VALUE");
+      o->args[std::string(v, eq)] = eq + 1;
+    } else {
+      return usageError(("unknown option " + a).c_str());
+    }
+  }
+  if (o->timeout < 0 && o->frames == 0) o->timeout = 60;
+  return 0;
+}
+
+int hostScreenshot(lua_State* L) {
+  g_host.screenshots.push_back(luaL_checkstring(L, 1));
+  return 0;
+}
+
+int hostExit(lua_State* L) {
+  g_host.exitRequested = true;
+  if (lua_isnoneornil(L, 1)) g_host.exitCode = 0;
+  else if (lua_isboolean(L, 1)) g_host.exitCode = lua_toboolean(L, 1) ? 0 : 1;
+  else g_host.exitCode = static_cast<int>(luaL_checkinteger(L, 1));
+  return 0;
+}
+
+void openHostTable(lua_State* L) {
+  lua_newtable(L);
+  lua_newtable(L);
+  for (const auto& kv : g_host.args) {
+    lua_pushstring(L, kv.second.c_str());
+    lua_setfield(L, -2, kv.first.c_str());
+  }
+  lua_setfield(L, -2, "args");
+  lua_pushcfunction(L, hostScreenshot);
+  lua_setfield(L, -2, "screenshot");
+  lua_setglobal(L, "kvhost");
+
+  lua_getglobal(L, "os");
+  lua_pushcfunction(L, hostExit);
+  lua_setfield(L, -2, "exit");
+  lua_pop(L, 1);
+}
+
+bool writeScreenshot(const std::string& path) {
+  engine::GLView* view = engine::GLView::sharedOpenGLView();
+  if (!view->isContextReady() || !view->saveFramePNG(path)) {
+    engine::log("kvclient: cannot write the screenshot %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  int parsed = parseOptions(argc, argv, &options);
+  if (parsed == -1) return 0;
+  if (parsed != 0) return parsed;
+  g_host.args = options.args;
+
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  if (!engine::createDirectories(options.data)) {
+    std::fprintf(stderr, "kvclient: cannot create the data directory %s\n", options.data.c_str());
+    return 1;
+  }
+  files->setWritablePath(options.data);
+  if (!options.assets.empty()) files->setBundlePath(options.assets);
+  engine::addShutdownHook("settings", [] { engine::UserDefault::getInstance()->flush(); });
+  engine::LuaEngine::addModuleHook(openHostTable);
+
+  engine::GLView* view = engine::GLView::sharedOpenGLView();
+  view->setFrameSize(static_cast<float>(options.width), static_cast<float>(options.height));
+  if (!view->initContext()) engine::log("kvclient: no GL context; frames run without drawing");
+
+  GameApplication* app = kvRendererInit(options.width, options.height);
+  int status = app && app->entryScriptResult() != 0 ? 1 : 0;
+
+  engine::Director* director = engine::Director::getInstance();
+  auto start = std::chrono::steady_clock::now();
+  auto deadline = start + std::chrono::duration<double>(options.timeout > 0 ? options.timeout : 1e9);
+  float dt = static_cast<float>(options.dt);
+  for (long frame = 0; status == 0 && !g_host.exitRequested && (options.frames == 0 || frame < options.frames);
+       ++frame) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      engine::log("kvclient: time-out after %.1f s", options.timeout);
+      status = 124;
+      break;
+    }
+    std::vector<std::string> wanted;
+    wanted.swap(g_host.screenshots);
+    director->mainLoop(dt);
+    for (const std::string& path : wanted) writeScreenshot(path);
+    if (!options.fast)
+      std::this_thread::sleep_until(start + std::chrono::duration<double>((frame + 1) * options.dt));
+  }
+  if (g_host.exitRequested && status == 0) status = g_host.exitCode;
+  if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && status == 0) status = 1;
+
+  director->end();
+  engine::LuaEngine::purgeDefaultEngine();
+  delete app;
+  return status;
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct HostRun {
+  int status;
+  std::string log;
+};
+
+// Runs kvclient with an entry script served from a fresh assets directory.
+HostRun runHost(const kvtest::TempDir& dir, const std::string& mainLua, const std::string& flags) {
+  dir.write("assets/loginScript/main.lua", mainLua);
+  std::string cmd = std::string(KVCLIENT_PATH) + " --fast --data " + dir.file("data") + " --assets " +
+                    dir.file("assets") + " " + flags + " 2>" + dir.file("log.txt");
+  int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.read("log.txt")};
+}
+
+TEST(Kvclient, PrintsTheVisibleSizeOfTheDeviceFrame) {
+  kvtest::TempDir dir;
+  HostRun r = runHost(dir,
+                  "local s = Director:getInstance():getVisibleSize()\n"
+                  "print(string.format('%.2f x %.2f', s.width, s.height))",
+                  "--size 1280x720");
+  EXPECT_EQ(r.status, 0) << r.log;
+  EXPECT_NE(r.log.find("\n1137.78 x 640.00\n"), std::string::npos) << r.log;
+}
+
+TEST(Kvclient, ExitStatusFollowsTheScript) {
+  struct Case {
+    const char* script;
+    const char* flags;
+    int status;
+  } cases[] = {
+      {"os.exit(3)", "", 3},
+      {"os.exit(false)", "", 1},
+      {"os.exit(true)", "", 0},
+      {"os.exit()", "", 0},
+      {"this is not lua", "", 1},
+      {"error('at start')", "", 1},
+      {"", "--frames 0 --timeout 0.3", 124},
+      {"", "--size 0x5", 2},
+      {"", "--frames", 2},
+      {"", "--bogus", 2},
+      {"local n = 0\n"
+       "Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+       "  n = n + 1; if n == 3 then os.exit(7) end end, 0, false)",
+       "--frames 0", 7},
+      {"assert(kvhost.args.mode == 'x=y' and kvhost.args.other == '')", "--arg mode=x=y --arg other=", 0},
+  };
+  for (const Case& c : cases) {
+    kvtest::TempDir dir;
+    HostRun r = runHost(dir, c.script, c.flags);
+    EXPECT_EQ(r.status, c.status) << c.script << " " << c.flags << "\n" << r.log;
+  }
+}
+
+TEST(Kvclient, WritesScreenshotsAsPng) {
+  kvtest::TempDir dir;
+  std::string shot = dir.file("asked.png");
+  HostRun r = runHost(dir, "kvhost.screenshot('" + shot + "')", "--frames 2 --screenshot " + dir.file("last.png"));
+  EXPECT_EQ(r.status, 0) << r.log;
+  for (const char* name : {"asked.png", "last.png"}) {
+    std::string png = dir.read(name);
+    ASSERT_GE(png.size(), 8u) << name << "\n" << r.log;
+    EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+  }
+}
+
+TEST(Kvclient, HelpExplainsTheOptions) {
+  std::string cmd = std::string(KVCLIENT_PATH) + " --help >/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace
