@@ -1,5 +1,5 @@
--- The sample game's entry script: builds its first screen on the first frame (the root scene is on
--- stage from then on), runs a few frames on the engine's timer and stops when run by the desktop host.
+-- The sample game's entry script: builds its first screen once the root scene is on stage (from the
+-- second frame), runs a few frames on the engine's timer and stops when run by the desktop host.
 local screen = require("game.screen")
 local version = require("game.version")
 print(string.format("sample: content %s v%d", version.name, version.version))
@@ -8,12 +8,16 @@ local director = Director:getInstance()
 local size = director:getVisibleSize()
 print(string.format("sample: visible %.2f x %.2f", size.width, size.height))
 
-local frames = 0
+local frames, built = 0, false
 local wanted = tonumber(kvhost and kvhost.args.frames or "") or 30
 director:getScheduler():scheduleScriptFunc(function(dt)
   frames = frames + 1
-  if frames == 1 then screen.build(director:getRunningScene(), size, director:getVisibleOrigin()) end
-  screen.tick(frames)
+  local scene = director:getRunningScene()
+  if scene and not built then
+    screen.build(scene, size, director:getVisibleOrigin())
+    built = true
+  end
+  if built then screen.tick(frames) end
   if frames == wanted then
     print(string.format("sample: %d frames shown", frames))
     if kvhost then
