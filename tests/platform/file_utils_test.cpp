@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/FileUtils.h"
-#include "tests/platform/TableLoader.h"
+#include "tests/support/TableLoader.h"
 #include "tests/support/EngineEnv.h"
 
 namespace {

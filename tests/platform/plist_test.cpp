@@ -4,7 +4,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlistReader.h"
-#include "tests/platform/TableLoader.h"
+#include "tests/support/TableLoader.h"
 #include "tests/support/EngineEnv.h"
 
 namespace {

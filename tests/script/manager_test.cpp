@@ -1,35 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <string>
 
 #include "engine/platform/FileUtils.h"
 #include "framework/orvane/script/KvScriptManager.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/TableLoader.h"
 
 namespace {
-
-// Serves files from memory under their exact names, as a package would.
-class MemoryLoader : public engine::FileLoader {
- public:
-  std::map<std::string, std::string> files;
-
-  int getFileLength(const char* name) override {
-    auto it = files.find(name);
-    return it == files.end() ? 0 : static_cast<int>(it->second.size());
-  }
-  unsigned char* getFileData(const char* name, long* size) override {
-    auto it = files.find(name);
-    if (it == files.end()) return nullptr;
-    unsigned char* out = new unsigned char[it->second.size() + 1];
-    std::memcpy(out, it->second.data(), it->second.size());
-    out[it->second.size()] = 0;
-    *size = static_cast<long>(it->second.size());
-    return out;
-  }
-  bool isFileExist(const std::string& name) override { return files.count(name) != 0; }
-};
 
 class ScriptManager : public kvtest::LuaFixture {
  protected:
@@ -45,14 +23,14 @@ class ScriptManager : public kvtest::LuaFixture {
   }
 
   KvScriptManager* manager_ = nullptr;
-  MemoryLoader loader_;
+  kvtest::TableLoader loader_;
 };
 
 TEST_F(ScriptManager, LoaderSitsSecondAndTriesPathsInByteOrder) {
   EXPECT_EQ(eval("package.loaders[2] ~= nil and #package.loaders"), "5");
-  loader_.files["loginScript/ui/login.lua"] = "return 'login'";
-  loader_.files["base/script//ui/both.lua"] = "return 'base'";
-  loader_.files["loginScript/ui/both.lua"] = "return 'login'";
+  loader_.put("loginScript/ui/login.lua", "return 'login'");
+  loader_.put("base/script//ui/both.lua", "return 'base'");
+  loader_.put("loginScript/ui/both.lua", "return 'login'");
   manager_->addSearchPath("loginScript");
   manager_->addSearchPath("base/script/");
   EXPECT_EQ(eval("require('ui.login')"), "login");  // found although base/script/ sorts first
@@ -60,7 +38,7 @@ TEST_F(ScriptManager, LoaderSitsSecondAndTriesPathsInByteOrder) {
 }
 
 TEST_F(ScriptManager, SearchOffZeroByteModuleAndCompileErrors) {
-  loader_.files["a/m.lua"] = "return 1";
+  loader_.put("a/m.lua", "return 1");
   manager_->addSearchPath("a");
   manager_->setZpkSupport(false);
   EXPECT_NE(tryRun("require('m')"), 0);
@@ -69,20 +47,20 @@ TEST_F(ScriptManager, SearchOffZeroByteModuleAndCompileErrors) {
   EXPECT_EQ(eval("require('m')"), "1");
 
   // A zero-byte file stops the package loader: the later directory is not tried.
-  loader_.files["a/empty.lua"] = "";
-  loader_.files["b/empty.lua"] = "return 2";
+  loader_.put("a/empty.lua", "");
+  loader_.put("b/empty.lua", "return 2");
   manager_->addSearchPath("b");
   EXPECT_NE(tryRun("require('empty')"), 0);
   EXPECT_TRUE(log_.contains("module 'empty' not found"));
 
-  loader_.files["a/broken.lua"] = "return (";
+  loader_.put("a/broken.lua", "return (");
   EXPECT_EQ(eval("select(2, pcall(require, 'broken')):match(\"^error loading module 'broken' from file 'broken':\")"),
             "error loading module 'broken' from file 'broken':");
 }
 
 TEST_F(ScriptManager, ExcuteZpkLuaResultsAndSearchPaths) {
-  loader_.files["loginScript/main.lua"] = "ran = (ran or 0) + 1";
-  loader_.files["loginScript/bad.lua"] = "error('bad start')";
+  loader_.put("loginScript/main.lua", "ran = (ran or 0) + 1");
+  loader_.put("loginScript/bad.lua", "error('bad start')");
   EXPECT_EQ(manager_->excuteZpkLua("loginScript/main.lua"), 0);
   EXPECT_EQ(eval("ran"), "1");
   EXPECT_TRUE(log_.has("excuteZpkLua path =loginScript/main.lua "));

@@ -13,7 +13,7 @@ namespace kvtest {
 
 class TableLoader : public engine::FileLoader {
  public:
-  explicit TableLoader(std::map<std::string, std::string> files) : files_(std::move(files)) {}
+  explicit TableLoader(std::map<std::string, std::string> files = {}) : files_(std::move(files)) {}
 
   int getFileLength(const char* name) override {
     auto it = files_.find(name);
@@ -32,6 +32,8 @@ class TableLoader : public engine::FileLoader {
     return block;
   }
   bool isFileExist(const std::string& name) override { return files_.count(name) != 0; }
+  // Adds or replaces one file.
+  void put(const std::string& name, std::string contents) { files_[name] = std::move(contents); }
 
   std::mutex askedMutex;
   std::vector<std::string> asked;
