@@ -114,6 +114,12 @@ bool addBytes(zp::IPackage* package, const kvtest::TempDir& dir, const std::stri
                           nullptr, chunkSize);
 }
 
+std::string numberedName(uint32_t i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "m%06u", i);
+  return name;
+}
+
 Bytes compressMember(const Bytes& content, uint32_t chunkSize) {
   const size_t count = (content.size() + chunkSize - 1) / chunkSize;
   if (count <= 1) return deflated(content);

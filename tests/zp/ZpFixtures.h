@@ -30,6 +30,9 @@ bool readMember(zp::IPackage* package, const char* name, Bytes& out, uint32_t pi
 bool addBytes(zp::IPackage* package, const kvtest::TempDir& dir, const std::string& name, const Bytes& bytes,
               uint32_t flags, uint32_t chunkSize = 0);
 
+// "m000042": distinct, equally long names whose hashes never collide.
+std::string numberedName(uint32_t i);
+
 // A member as the raw writer lays it out.
 struct RawMember {
   std::string name;

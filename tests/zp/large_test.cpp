@@ -11,19 +11,13 @@ using namespace zptest;
 
 namespace {
 
-std::string memberName(uint32_t i) {
-  char name[16];
-  std::snprintf(name, sizeof name, "m%06u", i);
-  return name;
-}
-
 // Every member holds one byte, i & 0xFF, at 68 + i.
 void writeManyMembers(const std::string& path, uint32_t count) {
   RawLayout layout;
   layout.members.reserve(count);
   Bytes data(count);
   for (uint32_t i = 0; i < count; ++i) {
-    layout.members.push_back({memberName(i), 68 + i, {}, 1, 1, 0, 0, 0});
+    layout.members.push_back({numberedName(i), 68 + i, {}, 1, 1, 0, 0, 0});
     data[i] = static_cast<uint8_t>(i);
   }
   writeRawPackage(path, layout);
@@ -42,7 +36,7 @@ TEST(LargePackageTest, HoldsAtMost262144Members) {
     EXPECT_EQ(dynamic_cast<zp::Package*>(p)->hashBits(), 20u);
     for (uint32_t i : {0u, 1u, 131071u, 262143u}) {
       Bytes content;
-      ASSERT_TRUE(readMember(p, memberName(i).c_str(), content)) << i;
+      ASSERT_TRUE(readMember(p, numberedName(i).c_str(), content)) << i;
       EXPECT_EQ(content, Bytes{static_cast<uint8_t>(i)});
     }
     // No room for one more: the insertion fails and every member stays findable.

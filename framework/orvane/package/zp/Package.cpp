@@ -57,6 +57,15 @@ FileEntry decodeEntry(const uint8_t* p) {
 
 bool isLive(const FileEntry& e) { return (e.flags & FILE_DELETE) == 0; }
 
+void reportEntry(const FileEntry& e, uint32_t* fileSize, uint32_t* packSize, uint32_t* flag, uint32_t* availableSize,
+                 uint64_t* contentHash) {
+  if (fileSize) *fileSize = e.contentSize;
+  if (packSize) *packSize = e.storedSize;
+  if (flag) *flag = e.flags;
+  if (availableSize) *availableSize = e.availableSize;
+  if (contentHash) *contentHash = e.contentHash;
+}
+
 // The stored form of a table: compressed when that makes it smaller, raw otherwise.
 std::vector<uint8_t> storedForm(const std::vector<uint8_t>& raw) {
   std::vector<uint8_t> packed(raw.size());
@@ -348,12 +357,7 @@ bool Package::getFileInfo(uint32_t index, char* filenameBuffer, uint32_t filenam
     std::memcpy(filenameBuffer, names_[index].data(), n);
     filenameBuffer[n] = '\0';
   }
-  const FileEntry& e = entries_[index];
-  if (fileSize) *fileSize = e.contentSize;
-  if (packSize) *packSize = e.storedSize;
-  if (flag) *flag = e.flags;
-  if (availableSize) *availableSize = e.availableSize;
-  if (contentHash) *contentHash = e.contentHash;
+  reportEntry(entries_[index], fileSize, packSize, flag, availableSize, contentHash);
   return true;
 }
 
@@ -361,12 +365,7 @@ bool Package::getFileInfo(const char* filename, uint32_t* fileSize, uint32_t* pa
                           uint32_t* availableSize, uint64_t* contentHash) {
   const int index = findLive(filename);
   if (index < 0) return false;
-  const FileEntry& e = entries_[index];
-  if (fileSize) *fileSize = e.contentSize;
-  if (packSize) *packSize = e.storedSize;
-  if (flag) *flag = e.flags;
-  if (availableSize) *availableSize = e.availableSize;
-  if (contentHash) *contentHash = e.contentHash;
+  reportEntry(entries_[index], fileSize, packSize, flag, availableSize, contentHash);
   return true;
 }
 
@@ -811,15 +810,19 @@ bool Package::defrag(Callback callback, void* callbackParam) {
   return true;
 }
 
-bool Package::readAt(uint64_t offset, void* buffer, uint32_t length, const void* owner) {
+bool Package::positionFor(uint64_t offset, const void* owner) {
   if (!stream_) return false;
-  if (owner == nullptr || lastPositioned_ != owner) {
-    if (offset > static_cast<uint64_t>(INT64_MAX) || fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) {
-      lastPositioned_ = nullptr;
-      logError("zp: %s: cannot seek to %llu", filename_.c_str(), static_cast<unsigned long long>(offset));
-      return false;
-    }
+  if (owner != nullptr && lastPositioned_ == owner) return true;
+  if (offset > static_cast<uint64_t>(INT64_MAX) || fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    lastPositioned_ = nullptr;
+    logError("zp: %s: cannot seek to %llu", filename_.c_str(), static_cast<unsigned long long>(offset));
+    return false;
   }
+  return true;
+}
+
+bool Package::readAt(uint64_t offset, void* buffer, uint32_t length, const void* owner) {
+  if (!positionFor(offset, owner)) return false;
   if (std::fread(buffer, 1, length, stream_) != length) {
     std::clearerr(stream_);
     lastPositioned_ = nullptr;
@@ -832,14 +835,7 @@ bool Package::readAt(uint64_t offset, void* buffer, uint32_t length, const void*
 }
 
 bool Package::writeAt(uint64_t offset, const void* buffer, uint32_t length, const void* owner) {
-  if (!stream_) return false;
-  if (owner == nullptr || lastPositioned_ != owner) {
-    if (offset > static_cast<uint64_t>(INT64_MAX) || fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) {
-      lastPositioned_ = nullptr;
-      logError("zp: %s: cannot seek to %llu", filename_.c_str(), static_cast<unsigned long long>(offset));
-      return false;
-    }
-  }
+  if (!positionFor(offset, owner)) return false;
   if (std::fwrite(buffer, 1, length, stream_) != length) {
     std::clearerr(stream_);
     lastPositioned_ = nullptr;

@@ -119,6 +119,8 @@ class Package final : public IPackage {
   bool writeTables(bool avoidOverwrite);
   bool writeHeader();
   bool regionInFile(uint64_t offset, uint64_t size) const;
+  // Seeks unless `owner` left the stream where it wants it.
+  bool positionFor(uint64_t offset, const void* owner);
   bool compressFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize, uint32_t chunkSize, uint32_t& flags,
                     uint32_t& storedSize);
   bool copyFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize, uint32_t chunkSize);
