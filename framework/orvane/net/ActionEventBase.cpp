@@ -1,0 +1,5 @@
+#include "framework/orvane/net/ActionEventBase.h"
+
+void ActionEventBase::unpackFromBuffer(iBinaryReader*) {}
+
+void ActionEventBase::packToBuffer(iBinaryWriter*) {}

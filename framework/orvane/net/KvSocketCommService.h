@@ -1,0 +1,92 @@
+// The game server connection: one TCP connection made with libcurl in connect-only mode and served
+// by a worker thread of its own, which frames messages and hands them over in pooled state blocks.
+// Leans on libcurl, poll, POSIX semaphores, the state block pool and the archive library's inflate.
+#pragma once
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "framework/orvane/net/KvExecutionThreadService.h"
+
+class StateBlock;
+
+// The engine's thread requests connects and disconnects, queues outgoing packets and collects
+// notices and messages; only the worker touches the socket. Receive-queue blocks carry a kind:
+// 0 connected (code 0), 1 failed or closed (libcurl's error number, -2 when waiting on the socket
+// failed, -3 for a frame header the connection cannot hold), 3 one whole message.
+class KvSocketCommService : public KvExecutionThreadService {
+ public:
+  enum { kKindConnected = 0, kKindClosed = 1, kKindMessage = 3 };
+  enum { kCodeWaitFailed = -2, kCodeBrokenFrame = -3 };
+  static const uint32_t kRecvBufferSize = 40966;
+  // The longest message a frame can carry: its length field counts the flag byte too.
+  static const uint32_t kMaxMessageSize = 65534;
+
+  // The listener is not kept.
+  static KvSocketCommService* socketCommServiceWithListener(void* listener);
+  // Connect time-out of later connects, in milliseconds (10 s unless a test shortens it).
+  static void setConnectTimeout(long milliseconds);
+
+  KvSocketCommService();
+  ~KvSocketCommService() override;
+
+  bool doRun() override;
+
+  virtual std::string getSocketAddress();
+  virtual void setSocketAddress(const std::string& address);
+  virtual int getPort();
+  virtual void setPort(int port);
+
+  void connect(const char* host, int port);
+  void disconnect();
+  bool isConnected() const { return m_connected.load(); }
+  // The service owns the block from then on; its content starts with the frame's 16-bit length in
+  // host order, which goes out big-endian.
+  void addTcpActionRequest(StateBlock* block);
+  void addTcpActionRequest(const void* data, uint32_t length);
+  // Moves every received block, in order, to the end of queue; the caller releases them.
+  void getRecvPack(std::deque<StateBlock*>& queue);
+
+ protected:
+  void wakeUp() override;
+
+ private:
+  void doConnect(const std::string& address, int port);
+  void closeConnection();
+  bool sendQueued();
+  bool sendBlock(StateBlock* block);
+  bool receive();
+  void cutFrames();
+  StateBlock* inflateFrame(const unsigned char* frame, uint32_t length);
+  // Which of the socket and the wake-up descriptor are ready; false when poll fails.
+  bool waitSocket(curl_socket_t socket, short events, int timeoutMs, bool* socketReady);
+  void drainWakeUp();
+  void queueNotice(int kind, int code);
+  void queueReceived(std::vector<StateBlock*>& blocks);
+  void failConnection(int code);
+
+  std::string m_address;
+  int m_port = 0;
+  CURL* m_handle = nullptr;
+  bool m_connectRequested = false;
+  bool m_disconnectRequested = false;
+  std::deque<StateBlock*> m_sendQueue;
+  std::deque<StateBlock*> m_recvQueue;
+  std::atomic<bool> m_connected{false};
+  unsigned char m_recvBuffer[kRecvBufferSize];
+  uint32_t m_filled = 0;
+
+  sem_t m_connectSemaphore;
+  sem_t m_disconnectSemaphore;
+  sem_t m_sendSemaphore;
+  sem_t m_recvSemaphore;
+  // Readable when the engine's thread queued work, so the worker leaves its socket wait early.
+  int m_wakeUpFd = -1;
+};
