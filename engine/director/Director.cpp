@@ -8,6 +8,7 @@
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/ShutdownHooks.h"
 #include "engine/director/Scheduler.h"
+#include "engine/director/TouchDispatcher.h"
 #include "engine/gl/GLView.h"
 #include "engine/scene/Scene.h"
 
@@ -40,10 +41,12 @@ void Director::purgeDirector() {
 Director::Director() {
   scheduler_ = new Scheduler();
   actionManager_ = new ActionManager();
+  touchDispatcher_ = new TouchDispatcher();
   scheduler_->scheduleUpdateForTarget(actionManager_, kPrioritySystem, false);
 }
 
 Director::~Director() {
+  touchDispatcher_->release();
   actionManager_->release();
   scheduler_->release();
 }

@@ -14,6 +14,7 @@ class ActionManager;
 class GLView;
 class Scene;
 class Scheduler;
+class TouchDispatcher;
 
 class Director : public Object {
  public:
@@ -44,6 +45,7 @@ class Director : public Object {
 
   Scheduler* getScheduler() const { return scheduler_; }
   ActionManager* getActionManager() const { return actionManager_; }
+  TouchDispatcher* getTouchDispatcher() const { return touchDispatcher_; }
 
   // The design size (the view's, or 960 x 640 without a view).
   Size getWinSize() const;
@@ -74,6 +76,7 @@ class Director : public Object {
 
   Scheduler* scheduler_ = nullptr;
   ActionManager* actionManager_ = nullptr;
+  TouchDispatcher* touchDispatcher_ = nullptr;
   Scene* runningScene_ = nullptr;
   Scene* nextScene_ = nullptr;
   GLView* openGLView_ = nullptr;
