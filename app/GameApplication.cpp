@@ -11,13 +11,17 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/textures/Image.h"
+#include "framework/orvane/package/KvPackageManager.h"
 #include "framework/orvane/script/KvScriptManager.h"
 
 namespace {
 
+// The package manager's first creation registers it as the engine's file loader, which resets the
+// search paths to "zpk/"; extend.zpk is searched before base.zpk.
 void mountPackages() {
-  // The package manager registers as the engine's file loader and mounts "extend.zpk" then
-  // "base.zpk" here once it exists.
+  KvPackageManager* packages = KvPackageManager::Instance();
+  packages->addPackageName("extend.zpk");
+  packages->addPackageName("base.zpk");
 }
 
 void handSceneToPresenter(KvGameApp*) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/AppEntries.h"
 #include "app/GameApplication.h"
@@ -114,6 +115,26 @@ TEST_F(Startup, RootSceneAdvancesTheTimeAxisFirstInEachFrame) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->getScreenResolutionX(), 960);
   EXPECT_EQ(root->getScreenResolutionY(), 640);
+}
+
+TEST_F(Startup, PackagesAnswerFirstAndExtendShadowsBase) {
+  for (const char* name : {"extend.zpk", "base.zpk"}) {
+    std::ifstream in(std::string(APP_PACKAGES) + "/" + name, std::ios::binary);
+    std::ofstream(env.writablePath() + name, std::ios::binary) << in.rdbuf();
+  }
+  env.writeBundle("loginScript/main.lua", "source = 'bundle'");  // shadowed by the packages
+  app_ = kvRendererInit(960, 640);
+  ASSERT_NE(app_, nullptr);
+  EXPECT_EQ(engine::FileUtils::getInstance()->getSearchPaths(), std::vector<std::string>{"zpk/"});
+  EXPECT_EQ(global("source"), "base-login+extend-shared");
+  lua_State* L = engine::LuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+  lua_getglobal(L, "blob");
+  size_t len = 0;
+  const char* blob = lua_tolstring(L, -1, &len);
+  EXPECT_EQ(std::string(blob ? blob : "", len), std::string("a\0b\0c", 5));
+  lua_pop(L, 1);
+  EXPECT_EQ(global("versionType"), "KvPackageVersion:0.0.0");
+  EXPECT_TRUE(engine::FileUtils::getInstance()->isFileExist("zpk/LOGINSCRIPT\\UI\\LOGIN.LUA"));
 }
 
 TEST_F(Startup, AFailingEntryScriptIsLoggedAndReported) {

@@ -1,0 +1,36 @@
+// KvPackageManager:getFileData(name) for scripts: the member's bytes as one Lua string (zeros kept), or
+// nil; the block the manager allocated is freed here.
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
+
+#include "framework/orvane/package/KvPackageManager.h"
+
+namespace {
+
+int getFileData(lua_State* L) {
+  KvPackageManager* self = static_cast<KvPackageManager*>(tolua_tousertype(L, 1, nullptr));
+  const char* name = lua_tostring(L, 2);
+  if (!self || !name) return luaL_error(L, "KvPackageManager:getFileData(name)");
+  long size = 0;
+  unsigned char* data = self->getFileData(name, &size);
+  if (!data) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushlstring(L, reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  delete[] data;
+  return 1;
+}
+
+}  // namespace
+
+void kv_lua_package_manual(lua_State* L) {
+  tolua_beginmodule(L, nullptr);
+  tolua_beginmodule(L, "KvPackageManager");
+  tolua_function(L, "getFileData", getFileData);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+}

@@ -1,0 +1,1 @@
+return { source = "base-login" }
