@@ -6,7 +6,9 @@ extern "C" {
 #include <tolua++.h>
 
 #include "engine/director/Scheduler.h"
+#include "engine/director/Touch.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Layer.h"
 #include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaEngine.h"
 
@@ -42,6 +44,24 @@ int getSearchPaths(lua_State* L) {
   return 1;
 }
 
+// Layer:registerScriptTouchHandler(fn): fn(code, x, y) with code 0 began, 1 moved, 2 ended,
+// 3 cancelled and the touch in design points; a true answer at began claims the touch.
+int registerScriptTouchHandler(lua_State* L) {
+  Layer* self = static_cast<Layer*>(tolua_tousertype(L, 1, nullptr));
+  if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Layer:registerScriptTouchHandler(fn)");
+  int handler = kvlua_ref_function(L, 2);
+  self->registerScriptTouchHandler([handler](int event, Touch* touch) {
+    const Point& at = touch->getLocation();
+    return LuaEngine::defaultEngine()->getLuaStack()->callHandler(handler, [&](LuaStack& s) {
+      s.pushInt(event);
+      s.pushFloat(at.x);
+      s.pushFloat(at.y);
+      return 3;
+    });
+  });
+  return 0;
+}
+
 void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction fn) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, cls);
@@ -56,6 +76,7 @@ void openEngineBindings(lua_State* L) {
   tolua_Engine_open(L);
   addFunction(L, "Scheduler", "scheduleScriptFunc", scheduleScriptFunc);
   addFunction(L, "FileUtils", "getSearchPaths", getSearchPaths);
+  addFunction(L, "Layer", "registerScriptTouchHandler", registerScriptTouchHandler);
 }
 
 }  // namespace engine
