@@ -8,14 +8,6 @@
 
 namespace zp {
 
-namespace {
-
-// Deflate cannot expand data by more than this factor, so a larger claim is damage: refusing it
-// before allocating keeps hostile sizes from exhausting memory.
-constexpr uint64_t kMaxInflateRatio = 1032;
-
-}  // namespace
-
 bool CompressedFile::decodable(uint64_t offset, uint32_t storedLength, uint32_t contentLength) const {
   if (contentLength <= static_cast<uint64_t>(storedLength) * kMaxInflateRatio) return true;
   logError("zp: %s: the compressed bytes at %llu cannot hold %u bytes", package_->filename().c_str(),

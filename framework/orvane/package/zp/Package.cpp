@@ -15,7 +15,6 @@ namespace zp {
 namespace {
 
 constexpr uint32_t kMaxHashBits = 20;
-constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kDefragRunLimit = 1048576;
 
 void put32(uint8_t* p, uint32_t v) {
@@ -213,7 +212,7 @@ bool Package::readTable(uint64_t offset, uint32_t storedSize, uint64_t size, std
   return ::uncompress(out.data(), &produced, stored.data(), storedSize) == Z_OK && produced == size;
 }
 
-bool Package::loadEntries(const std::vector<uint8_t>& raw) {
+void Package::loadEntries(const std::vector<uint8_t>& raw) {
   const uint32_t count = header_.fileCount;
   const uint32_t userSize = entrySize_ - kEntryBaseSize;
   entries_.resize(count);
@@ -223,7 +222,6 @@ bool Package::loadEntries(const std::vector<uint8_t>& raw) {
     entries_[i] = decodeEntry(p);
     if (userSize) std::memcpy(&userData_[static_cast<size_t>(i) * userSize], p + kEntryBaseSize, userSize);
   }
-  return true;
 }
 
 bool Package::loadNames(const std::vector<uint8_t>& text) {

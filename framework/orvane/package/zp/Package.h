@@ -13,6 +13,9 @@ namespace zp {
 constexpr uint32_t kPackageSign = 0x5A504B5A;
 constexpr uint32_t kPackageVersion = 0x33303330;
 constexpr uint32_t kHeaderSize = 68;
+// Deflate cannot expand data by more than this factor, so a larger claim is damage: refusing it
+// before allocating keeps hostile sizes from exhausting memory.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 struct PackageHeader {
   uint32_t sign = kPackageSign;
@@ -95,7 +98,7 @@ class Package final : public IPackage {
 
  private:
   bool load(bool readFilename);
-  bool loadEntries(const std::vector<uint8_t>& raw);
+  void loadEntries(const std::vector<uint8_t>& raw);
   bool loadNames(const std::vector<uint8_t>& text);
   bool readTable(uint64_t offset, uint32_t storedSize, uint64_t size, std::vector<uint8_t>& out);
   bool buildHashTable();
