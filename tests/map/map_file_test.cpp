@@ -15,6 +15,7 @@
 #include "framework/orvane/map/ReadMapFile.h"
 #include "framework/orvane/map/SpriteMove.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
+#include "fuzz/map/MapFuzzInput.h"
 #include "tests/map/MapBytes.h"
 #include "tests/support/LogCapture.h"
 
@@ -302,10 +303,8 @@ TEST(ReadMapFile, CorpusReplaysCleanly) {
             std::ostringstream bytes;
             bytes << in.rdbuf();
             kvtest::LogCapture log;
-            cmap::Map map;
-            cmap::ImageSetInfo images;
-            images.SetStaticImage(3, "obj/", "png");
-            maptest::load(map, bytes.str(), &images);
+            const std::string input = bytes.str();
+            mapfuzz::runInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
             ++files;
         }
         closedir(d);

@@ -2,6 +2,8 @@
 // under the view window and which must be prepared, and builds them when that changes.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "framework/orvane/map/Layer.h"
@@ -101,12 +103,12 @@ public:
     }
 
     bool GetVisibleInfoX(int& begin, int& first, int& count) const {
-        begin = m_viewCenterX - m_halfViewWidth;
+        begin = ClampToInt(static_cast<long long>(m_viewCenterX) - m_halfViewWidth);
         GetViewInfo(m_cellWidth, begin, m_viewWidth, first, count);
         return true;
     }
     bool GetVisibleInfoY(int& begin, int& first, int& count) const {
-        begin = m_viewCenterY - m_halfViewHeight;
+        begin = ClampToInt(static_cast<long long>(m_viewCenterY) - m_halfViewHeight);
         GetViewInfo(m_cellHeight, begin, m_viewHeight, first, count);
         return true;
     }
@@ -135,8 +137,10 @@ protected:
         GetVisibleInfoY(beginY, visible.firstRow, visible.rowCount);
         ClipToGrid(visible);
         CellRange build;
-        GetViewInfo(m_cellWidth, beginX - m_cellWidth / 2, m_viewWidth + m_cellWidth / 2, build.firstCol, build.colCount);
-        GetViewInfo(m_cellHeight, beginY - m_cellHeight / 2, m_viewHeight + m_cellHeight / 2, build.firstRow,
+        GetViewInfo(m_cellWidth, ClampToInt(static_cast<long long>(beginX) - m_cellWidth / 2),
+                    ClampToInt(static_cast<long long>(m_viewWidth) + m_cellWidth / 2), build.firstCol, build.colCount);
+        GetViewInfo(m_cellHeight, ClampToInt(static_cast<long long>(beginY) - m_cellHeight / 2),
+                    ClampToInt(static_cast<long long>(m_viewHeight) + m_cellHeight / 2), build.firstRow,
                     build.rowCount);
         ClipToGrid(build);
         if (visible != m_visibleRange || build != m_buildRange) {
@@ -148,9 +152,10 @@ protected:
     }
     virtual void InternalBuildBuf(int firstCol, int colCount, int firstRow, int rowCount) {
         if (m_cells.empty()) return;
-        for (int r = firstRow; r < firstRow + rowCount; ++r) {
-            for (int c = firstCol; c < firstCol + colCount; ++c) {
-                if (Record* record = GetCellInfo(c, r)) InternalBuildCellBuf(c * m_cellWidth, r * m_cellHeight, *record);
+        for (long long r = firstRow; r < static_cast<long long>(firstRow) + rowCount; ++r) {
+            for (long long c = firstCol; c < static_cast<long long>(firstCol) + colCount; ++c) {
+                if (Record* record = GetCellInfo(static_cast<int>(c), static_cast<int>(r)))
+                    InternalBuildCellBuf(ClampToInt(c * m_cellWidth), ClampToInt(r * m_cellHeight), *record);
             }
         }
     }
@@ -184,12 +189,16 @@ protected:
     CellRange m_visibleRange;
     CellRange m_buildRange;
 
+    // View positions come from outside; the pixel arithmetic saturates instead of overflowing.
+    static int ClampToInt(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
+
 private:
     void ClipToGrid(CellRange& range) const {
-        if (range.firstCol + range.colCount > m_cols) range.colCount = m_cols - range.firstCol;
-        if (range.firstRow + range.rowCount > m_rows) range.rowCount = m_rows - range.firstRow;
-        if (range.colCount < 0) range.colCount = 0;
-        if (range.rowCount < 0) range.rowCount = 0;
+        range.colCount = Clip(range.firstCol, range.colCount, m_cols);
+        range.rowCount = Clip(range.firstRow, range.rowCount, m_rows);
+    }
+    static int Clip(int first, int count, int total) {
+        return static_cast<int>(std::max(0LL, std::min<long long>(count, static_cast<long long>(total) - first)));
     }
 };
 
