@@ -3,10 +3,10 @@
 #include "app/GameApplication.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLView.h"
-#include "engine/platform/JniHelper.h"
+#include "platform/android/JavaCalls.h"
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-  engine::JniHelper::setJavaVM(vm);
+  kvandroid::onLibraryLoad(vm);
   return JNI_VERSION_1_4;
 }
 

@@ -5,7 +5,7 @@
 #include <jni.h>
 
 extern "C" {
-// Stores the VM in the engine's JNI helper; returns JNI 1.4.
+// Stores the VM in the engine's JNI helper and caches the Java classes the bridge calls; returns JNI 1.4.
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved);
 }
 

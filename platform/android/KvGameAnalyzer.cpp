@@ -1,0 +1,3 @@
+#include "platform/android/KvGameAnalyzer.h"
+
+void KvGameAnalyzer::logGameEvent(int, const char*) {}
