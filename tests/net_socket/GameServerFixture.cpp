@@ -57,7 +57,8 @@ bool GameServerTest::waitFor(const std::function<bool()>& done, std::chrono::mil
   return true;
 }
 
-std::vector<Notice> GameServerTest::collect(KvSocketCommService& service, size_t count) {
+std::vector<Notice> GameServerTest::collect(KvSocketCommService& service, size_t count,
+                                            std::chrono::milliseconds limit) {
   std::vector<Notice> notices;
   waitFor([&] {
     std::deque<StateBlock*> blocks;
@@ -68,7 +69,7 @@ std::vector<Notice> GameServerTest::collect(KvSocketCommService& service, size_t
       block->Release();
     }
     return notices.size() >= count;
-  });
+  }, limit);
   return notices;
 }
 

@@ -21,7 +21,6 @@ class StateBlock;
 
 namespace kvtest {
 
-// What a receive-queue block said, copied so the block can go back to the pool.
 // A subscriber made of a lambda; equal only to itself.
 class FunctionSlot : public SlotFunctorBase {
  public:
@@ -33,6 +32,7 @@ class FunctionSlot : public SlotFunctorBase {
   std::function<bool(const EventArgs&)> function_;
 };
 
+// What a receive-queue block said, copied so the block can go back to the pool.
 struct Notice {
   int kind;
   int code;
@@ -57,7 +57,8 @@ class GameServerTest : public ::testing::Test {
   // Polls until done() or the deadline; false on time-out.
   static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Collects the service's notices until count have arrived (or the deadline).
-  std::vector<Notice> collect(KvSocketCommService& service, size_t count);
+  std::vector<Notice> collect(KvSocketCommService& service, size_t count,
+                              std::chrono::milliseconds limit = std::chrono::seconds(5));
   // The frames the server received so far, in hex.
   std::vector<std::string> wire() const;
   // The bytes of a message that asks the server to run command.

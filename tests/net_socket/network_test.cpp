@@ -2,6 +2,9 @@
 // a tick fires, the reachability probe.
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -45,9 +48,33 @@ class Recorder {
   std::vector<std::string> events;
 };
 
+// Answers "localhost" the way many systems do, ::1 first (where the server does not listen), then
+// 127.0.0.1; other names as getaddrinfo does.
+int localhostIpv6First(const char* name, const char* service, const addrinfo* hints, addrinfo** results) {
+  if (std::strcmp(name, "localhost") != 0) return getaddrinfo(name, service, hints, results);
+  addrinfo numeric = *hints;
+  numeric.ai_flags |= AI_NUMERICHOST;
+  addrinfo* v6 = nullptr;
+  addrinfo* v4 = nullptr;
+  int status = getaddrinfo("::1", service, &numeric, &v6);
+  if (status != 0) return status;
+  status = getaddrinfo("127.0.0.1", service, &numeric, &v4);
+  if (status != 0) {
+    freeaddrinfo(v6);
+    return status;
+  }
+  addrinfo* last = v6;
+  while (last->ai_next) last = last->ai_next;
+  // freeaddrinfo releases entry by entry, so the joined list goes back in one call.
+  last->ai_next = v4;
+  *results = v6;
+  return 0;
+}
+
 class NetworkTest : public kvtest::GameServerTest {
  protected:
   void TearDown() override {
+    Network::setResolver(nullptr);
     network_.reset();
     GameServerTest::TearDown();
   }
@@ -175,10 +202,16 @@ TEST_F(NetworkTest, ProbeFailuresReturnFalseWithoutService) {
   EXPECT_TRUE(recorder_.events.empty());
 }
 
-TEST_F(NetworkTest, LocalhostReachesTheServerOnIpv4) {
-  ASSERT_TRUE(network_->Connect("localhost", port(), 0));
-  ASSERT_TRUE(tickUntil(1));
-  EXPECT_EQ(recorder_.events[0], "connect 0");
+TEST_F(NetworkTest, LocalhostReachesAServerListeningOnIpv4Only) {
+  const Network::Resolver resolvers[] = {nullptr, &localhostIpv6First};
+  for (Network::Resolver resolver : resolvers) {
+    SCOPED_TRACE(resolver ? "::1 answered first" : "system resolver");
+    Network::setResolver(resolver);
+    size_t before = recorder_.events.size();
+    ASSERT_TRUE(network_->Connect("localhost", port(), 0));
+    ASSERT_TRUE(tickUntil(before + 1));
+    EXPECT_EQ(recorder_.events.back(), "connect 0");
+  }
 }
 
 TEST_F(NetworkTest, SecondConnectReplacesTheFirstConnection) {

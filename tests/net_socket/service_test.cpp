@@ -94,6 +94,31 @@ TEST_F(ServiceTest, DropsAnOutgoingPacketTooShortForItsLength) {
   EXPECT_TRUE(log_.contains("dropped an outgoing packet of 1 bytes"));
 }
 
+TEST_F(ServiceTest, TrafficBeyondTheSocketBuffersFlowsBothWays) {
+  // While the server pauses, far more than the kernel buffers of both directions hold piles up in
+  // the send queue. The worker must keep reading echoes while its sends wait, or it and the echoing
+  // server block each other for good. Each echo is a frame the receive buffer can hold.
+  connect();
+  send(control("pause 300"));
+  const int count = 1000;
+  const size_t size = 40000;
+  for (int i = 0; i < count; ++i) {
+    std::string message(size, static_cast<char>('a' + i % 26));
+    message[0] = static_cast<char>(i >> 8);
+    message[1] = static_cast<char>(i);
+    send(message);
+  }
+  std::vector<Notice> notices = collect(*service_, count, std::chrono::seconds(20));
+  ASSERT_EQ(notices.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const std::string& bytes = notices[i].bytes;
+    ASSERT_EQ(bytes.size(), size) << "message " << i;
+    EXPECT_EQ((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]), i);
+    EXPECT_EQ(bytes.find_first_not_of(static_cast<char>('a' + i % 26), 2), std::string::npos) << "message " << i;
+  }
+  EXPECT_TRUE(service_->isConnected());
+}
+
 // What the server sends after the connection is up, and what the client must make of it.
 struct FrameCase {
   const char* name;
@@ -112,6 +137,7 @@ std::vector<FrameCase> frameCases() {
       {"byte by byte", "drip 0005000001aabb0004000002cc", {"0001aabb", "0002cc"}, 0, nullptr},
       {"two frames in one write", "send 0005000001aabb0004000002cc", {"0001aabb", "0002cc"}, 0, nullptr},
       {"compressed", "zip 0x0102 deadbeef", {"0102deadbeef"}, 0, nullptr},
+      {"compressed without a body", "zip 0x0103", {"0103"}, 0, nullptr},
       {"compressed to the largest message", "zipfill 3 65532 61", {largest}, 0, nullptr},
       {"compressed past the largest message", "zipfill 3 65533 61", {}, 0, "dropped compressed message 3"},
       {"compressed stream broken", "zipraw 4 deadbeefdeadbeef", {}, 0, "dropped compressed message 4"},

@@ -16,6 +16,7 @@ Control commands (several may be joined with ';'):
   zip ID HEX          a compressed frame of message ID with body HEX
   zipfill ID N BYTE   a compressed frame of message ID whose body is N copies of BYTE (hex)
   zipraw ID HEX       a compressed-flag frame whose stream bytes are HEX, unchecked
+  pause MS            stop reading from the connection for MS milliseconds
   close               close the connection
 
 Prints "PORT <n>" on its first line once it listens; binds 127.0.0.1 only. With --wire-log FILE
@@ -106,6 +107,8 @@ class Connection(threading.Thread):
                 self.sock.sendall(frame(message, True))
             elif name == "zipraw":
                 self.sock.sendall(zipped_frame(int(args[0], 0), bytes.fromhex("".join(args[1:]))))
+            elif name == "pause":
+                time.sleep(int(args[0]) / 1000.0)
             elif name == "close":
                 return False
             else:

@@ -285,12 +285,18 @@ bool KvSocketCommService::sendBlock(StateBlock* block) {
       failConnection(result);
       return false;
     }
+    // Would block: wait until writable, taking in what the server sends meanwhile, so that two
+    // peers that both write before they read never stall each other.
     curl_socket_t socket = CURL_SOCKET_BAD;
-    bool writable = false;
+    short ready = 0;
     if (curl_easy_getinfo(m_handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD ||
-        !waitSocket(socket, POLLOUT, kReceiveWaitMs, &writable)) {
+        !waitSocket(socket, POLLOUT | POLLIN, kReceiveWaitMs, &ready)) {
       failConnection(kCodeWaitFailed);
       return false;
+    }
+    if (ready && !(ready & POLLOUT)) {
+      readSocket();
+      if (!m_connected) return false;
     }
     // A shutdown must not wait for a peer that stopped reading.
     if (!isRunning()) return false;
@@ -298,7 +304,7 @@ bool KvSocketCommService::sendBlock(StateBlock* block) {
   return true;
 }
 
-bool KvSocketCommService::waitSocket(curl_socket_t socket, short events, int timeoutMs, bool* socketReady) {
+bool KvSocketCommService::waitSocket(curl_socket_t socket, short events, int timeoutMs, short* socketReady) {
   pollfd fds[2] = {{socket, events, 0}, {m_wakeUpFd, POLLIN, 0}};
   nfds_t count = m_wakeUpFd >= 0 ? 2 : 1;
   int ready;
@@ -306,25 +312,30 @@ bool KvSocketCommService::waitSocket(curl_socket_t socket, short events, int tim
     ready = poll(fds, count, timeoutMs);
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) return false;
-  *socketReady = fds[0].revents != 0;
+  *socketReady = fds[0].revents;
   if (count == 2 && fds[1].revents) drainWakeUp();
   return true;
 }
 
 bool KvSocketCommService::receive() {
   curl_socket_t socket = CURL_SOCKET_BAD;
-  bool readable = false;
+  short ready = 0;
   if (curl_easy_getinfo(m_handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD ||
-      !waitSocket(socket, POLLIN, kReceiveWaitMs, &readable)) {
+      !waitSocket(socket, POLLIN, kReceiveWaitMs, &ready)) {
     failConnection(kCodeWaitFailed);
     return true;
   }
-  if (!readable) {
+  if (!ready) {
     // Queued sends or requests woke the wait: the next pass handles them at once.
     KvSemaphoreLockGuard::wait(&m_sendSemaphore);
     KvSemaphoreLockGuard guard(&m_sendSemaphore);
     return !m_sendQueue.empty();
   }
+  return readSocket();
+}
+
+bool KvSocketCommService::readSocket() {
+  // Never full here: a full buffer always starts with a whole frame, which cutFrames takes out.
   size_t received = 0;
   CURLcode result = curl_easy_recv(m_handle, m_recvBuffer + m_filled, kRecvBufferSize - m_filled, &received);
   if (result == CURLE_AGAIN) return false;

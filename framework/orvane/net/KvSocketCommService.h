@@ -62,11 +62,15 @@ class KvSocketCommService : public KvExecutionThreadService {
   void closeConnection();
   bool sendQueued();
   bool sendBlock(StateBlock* block);
+  // Waits for the socket, then reads; true when it took in data or the connection ended.
   bool receive();
+  // Reads what the socket holds and cuts frames; true when it took in data or the connection ended.
+  bool readSocket();
   void cutFrames();
   StateBlock* inflateFrame(const unsigned char* frame, uint32_t length);
-  // Which of the socket and the wake-up descriptor are ready; false when poll fails.
-  bool waitSocket(curl_socket_t socket, short events, int timeoutMs, bool* socketReady);
+  // Waits for events on the socket or for the wake-up descriptor; socketReady gets the socket's
+  // poll events (0 when only the wake-up or the time-out ended the wait). False when poll fails.
+  bool waitSocket(curl_socket_t socket, short events, int timeoutMs, short* socketReady);
   void drainWakeUp();
   void queueNotice(int kind, int code);
   void queueReceived(std::vector<StateBlock*>& blocks);

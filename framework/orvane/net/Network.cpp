@@ -29,6 +29,7 @@ const std::string Network::ConnectEvent = "NetConnectEvent";
 namespace {
 
 std::atomic<int> s_probeTimeoutMs{3000};
+std::atomic<Network::Resolver> s_resolver{&getaddrinfo};
 // Larger messages are dropped on delivery.
 const uint32_t kMaxDeliveredMessage = 65536;
 
@@ -75,7 +76,7 @@ bool probe(const char* host, int port) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* results = nullptr;
-  int status = getaddrinfo(name, nullptr, &hints, &results);
+  int status = s_resolver.load()(name, nullptr, &hints, &results);
   if (status != 0) {
     engine::log("Network::Connect: cannot resolve %s: %s", name, gai_strerror(status));
     return false;
@@ -92,6 +93,8 @@ bool probe(const char* host, int port) {
 }  // namespace
 
 void Network::setProbeTimeout(int milliseconds) { s_probeTimeoutMs = milliseconds; }
+
+void Network::setResolver(Resolver resolver) { s_resolver = resolver ? resolver : &getaddrinfo; }
 
 Network::~Network() {
   if (m_service) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netdb.h>
+
 #include <string>
 
 #include "framework/orvane/net/EventSet.h"
@@ -19,6 +21,10 @@ class Network : public EventSet {
 
   // Time-out of each connect attempt of the reachability probe, in milliseconds (3 s by default).
   static void setProbeTimeout(int milliseconds);
+  // How the probe resolves host names, with getaddrinfo's contract (results released with
+  // freeaddrinfo); null restores getaddrinfo. Lets tests choose the order of the addresses.
+  using Resolver = int (*)(const char* name, const char* service, const addrinfo* hints, addrinfo** results);
+  static void setResolver(Resolver resolver);
 
   Network() = default;
   ~Network() override;
