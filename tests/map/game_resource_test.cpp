@@ -1,21 +1,26 @@
 // Game resource files: map files by id, CSV tables, and copies into the writable directory.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/FileUtils.h"
 #include "framework/orvane/map/Background.h"
 #include "framework/orvane/map/ElemGroup.h"
 #include "framework/orvane/map/GameResource.h"
 #include "framework/orvane/map/IReadBinaryFileCallBack.h"
 #include "framework/orvane/map/Map.h"
 #include "framework/orvane/map/ReadMapFile.h"
+#include "framework/orvane/package/KvPackageManager.h"
+#include "framework/orvane/script/KvScriptManager.h"
 #include "framework/orvane/stream/MemoryStream.h"
 #include "framework/orvane/utils/CsvReader.h"
 #include "framework/orvane/utils/ICsvStreamCallBack.h"
 #include "tests/support/EngineEnv.h"
+#include "tests/support/LuaFixture.h"
 
 namespace {
 
@@ -69,6 +74,28 @@ TEST_F(GameResourceTest, LoadsAMapFileByIdFromTheMapPath) {
     EXPECT_FALSE(resource.loadMapFile(1003, &loader));
 }
 
+// The sample game's first map, built by mapgen into its base package, read the way the game reads it.
+TEST_F(GameResourceTest, LoadsTheSampleMapFromItsPackage) {
+    std::filesystem::copy_file(KV_SAMPLE_BASE_ZPK, env.writablePath() + "base.zpk");
+    KvPackageManager* packages = KvPackageManager::Instance();
+    engine::FileUtils::getInstance()->setFileLoader(packages);
+    packages->addPackageName("base.zpk");
+    GameResource::instance()->setMapPath("maps");
+    MapLoader loader;
+    const bool read = GameResource::instance()->loadMapFile(1001, &loader);
+    packages->releaseLoadPackage();
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(loader.loaded);
+    EXPECT_EQ(loader.map.GetMapName(), "Sample meadow");
+    EXPECT_EQ(loader.map.GetMapWidth(), 1920u);
+    EXPECT_EQ(loader.map.GetMapHeight(), 1280u);
+    ASSERT_EQ(loader.map.GetLayerCount(), 3);
+    EXPECT_EQ(loader.map.GetLayer(0)->GetName(), "ground");
+    EXPECT_EQ(static_cast<cmap::ElemGroup*>(loader.map.GetLayerByName("trees"))->GetElems().size(), 4u);
+    EXPECT_TRUE(loader.map.IsMaskPoint(100, 42));
+    EXPECT_FALSE(loader.map.IsMaskPoint(100, 45));
+}
+
 TEST_F(GameResourceTest, ReadsCsvTablesThroughTheFileUtilities) {
     env.writeBundle("config/static.csv", "@id,path\n1,map/obj/\n2,map/npc/\n");
     Rows rows;
@@ -111,4 +138,26 @@ TEST_F(GameResourceTest, RefusesTargetsOutsideTheWritableDirectoryAndOverlongPat
     EXPECT_NE(stat((env.writablePath() + "copies").c_str(), &st), 0);
     EXPECT_EQ(resource.readblePathFromRelativePath("../outside.txt"), "");
     EXPECT_EQ(resource.readblePathFromRelativePath(std::string(1000, 'p')), "");
+}
+
+namespace {
+
+class GameResourceScripts : public kvtest::LuaFixture {
+protected:
+    void SetUp() override {
+        KvScriptManager::shareScriptManager();
+        LuaFixture::SetUp();
+    }
+};
+
+}  // namespace
+
+TEST_F(GameResourceScripts, ScriptsReachTheSingletonAndMakeTheirOwn) {
+    run("shared, again = GameResource:instance(), GameResource:instance()\n"
+        "local owned = GameResource:new(); ownedType = tolua.type(owned); owned:delete()\n"
+        "made, local_ = GameResource(), GameResource:new_local()");
+    EXPECT_EQ(eval("shared == again"), "true");
+    EXPECT_EQ(eval("tolua.type(shared)"), "GameResource");
+    EXPECT_EQ(eval("ownedType"), "GameResource");
+    EXPECT_EQ(eval("made ~= shared and local_ ~= shared"), "true");
 }
