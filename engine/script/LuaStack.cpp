@@ -65,26 +65,30 @@ int registerScriptHandler(lua_State* L, int index) {
   return id;
 }
 
-void LuaStack::removeHandler(int handler) {
+void LuaStack::removeHandler(int handler) { removeScriptHandler(L_, handler); }
+
+void removeScriptHandler(lua_State* L, int handler) {
   if (handler <= 0) return;
-  lua_getfield(L_, LUA_REGISTRYINDEX, kHandlers);
-  if (lua_istable(L_, -1)) {
-    lua_pushnil(L_);
-    lua_rawseti(L_, -2, handler);
+  lua_getfield(L, LUA_REGISTRYINDEX, kHandlers);
+  if (lua_istable(L, -1)) {
+    lua_pushnil(L);
+    lua_rawseti(L, -2, handler);
   }
-  lua_pop(L_, 1);
+  lua_pop(L, 1);
 }
 
-bool LuaStack::pushHandler(int handler) {
-  lua_getfield(L_, LUA_REGISTRYINDEX, kHandlers);
-  if (!lua_istable(L_, -1)) {
-    lua_pop(L_, 1);
+bool LuaStack::pushHandler(int handler) { return pushScriptHandler(L_, handler); }
+
+bool pushScriptHandler(lua_State* L, int handler) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kHandlers);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
     return false;
   }
-  lua_rawgeti(L_, -1, handler);
-  lua_remove(L_, -2);
-  if (lua_isfunction(L_, -1)) return true;
-  lua_pop(L_, 1);
+  lua_rawgeti(L, -1, handler);
+  lua_remove(L, -2);
+  if (lua_isfunction(L, -1)) return true;
+  lua_pop(L, 1);
   return false;
 }
 

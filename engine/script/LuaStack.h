@@ -67,5 +67,8 @@ class LuaStack {
 // Registers the function at the stack index of any state whose handler registry is open (the
 // binding layer turns function arguments into handler numbers with it); 0 when it is not open.
 int registerScriptHandler(lua_State* L, int index);
+// The same state-level access for pushing and forgetting (wrappers that compare or release handlers).
+bool pushScriptHandler(lua_State* L, int handler);
+void removeScriptHandler(lua_State* L, int handler);
 
 }  // namespace engine

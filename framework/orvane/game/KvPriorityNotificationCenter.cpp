@@ -61,6 +61,15 @@ void KvPriorityNotificationCenter::removeObserver(engine::Object* target, int id
   removeFirst(id, [target](const KvPriorityNotificationObserver& o) { return o.getTarget() == target; });
 }
 
+std::vector<int> KvPriorityNotificationCenter::getScriptHandlers(int id) const {
+  std::vector<int> handlers;
+  auto it = m_observers.find(id);
+  if (it == m_observers.end()) return handlers;
+  for (const auto& e : it->second)
+    if (int handler = e->observer->getScriptHandler()) handlers.push_back(handler);
+  return handlers;
+}
+
 template <typename Deliver>
 void KvPriorityNotificationCenter::deliver(int id, Deliver call) {
   auto it = m_observers.find(id);

@@ -26,6 +26,8 @@ class KvPriorityNotificationCenter {
   void postNotification(int id, engine::Object* object);
 
   bool hasObservers(int id) const { return m_observers.count(id) != 0; }
+  // The script handlers observing id, in registration order (the script binding matches functions).
+  std::vector<int> getScriptHandlers(int id) const;
 
  private:
   struct Entry {
