@@ -1,0 +1,94 @@
+// Path finder wrappers for scripts: cells come as numbers (scripts have no cell objects), ReLoad
+// takes the process-wide walkability grid (scripts have no grid objects), and point lists come
+// back as Lua arrays of pathPoint objects, valid while the route that holds them lasts.
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
+
+#include "engine/base/Array.h"
+#include "engine/script/LuaNumber.h"
+#include "framework/orvane/map/LogicFinder.h"
+#include "framework/orvane/map/SpriteMove.h"
+#include "framework/orvane/map/pathPoint.h"
+
+namespace {
+
+template <typename T>
+T* selfAt(lua_State* L, const char* typeName, const char* function) {
+  tolua_Error error;
+  if (lua_type(L, 1) != LUA_TUSERDATA || !tolua_isusertype(L, 1, typeName, 0, &error)) {
+    luaL_error(L, "invalid 'self' in function '%s'", function);
+    return nullptr;
+  }
+  return static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+}
+
+int intAt(lua_State* L, int index) { return kvlua::numberCast<int>(luaL_checknumber(L, index)); }
+
+void pushPoints(lua_State* L, engine::Array* points) {
+  const int n = points ? static_cast<int>(points->count()) : 0;
+  lua_createtable(L, n, 0);
+  for (int i = 0; i < n; ++i) {
+    tolua_pushusertype(L, points->objectAtIndex(static_cast<unsigned int>(i)), "pathPoint");
+    lua_rawseti(L, -2, i + 1);
+  }
+}
+
+// finder:ReLoad() -> bool: the process-wide grid (false before SpriteMove.Init or while it is empty).
+int finderReLoad(lua_State* L) {
+  cmap::LogicFinder* finder = selfAt<cmap::LogicFinder>(L, "LogicFinder", "ReLoad");
+  const bool loaded = cmap::SpriteMove::slogicblock && finder->ReLoad(*cmap::SpriteMove::slogicblock);
+  lua_pushboolean(L, loaded);
+  return 1;
+}
+
+// finder:findPath(startX, startY, endX, endY) -> bool, cells.
+int finderFindPath(lua_State* L) {
+  cmap::LogicFinder* finder = selfAt<cmap::LogicFinder>(L, "LogicFinder", "findPath");
+  const cmap::IntPoint start(intAt(L, 2), intAt(L, 3));
+  const cmap::IntPoint end(intAt(L, 4), intAt(L, 5));
+  lua_pushboolean(L, finder->findPath(start, end));
+  return 1;
+}
+
+// finder:GetPoint() -> bool[, x, y]: the first cell stepped into on the last route.
+int finderGetPoint(lua_State* L) {
+  cmap::LogicFinder* finder = selfAt<cmap::LogicFinder>(L, "LogicFinder", "GetPoint");
+  cmap::IntPoint cell;
+  if (!finder->GetPoint(&cell)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  lua_pushboolean(L, 1);
+  lua_pushinteger(L, cell.x);
+  lua_pushinteger(L, cell.y);
+  return 3;
+}
+
+int finderGetPathPoints(lua_State* L) {
+  pushPoints(L, selfAt<cmap::LogicFinder>(L, "LogicFinder", "getPathPoints")->getPathPoints());
+  return 1;
+}
+
+int moverGetMovePoints(lua_State* L) {
+  pushPoints(L, selfAt<cmap::SpriteMove>(L, "SpriteMove", "getMovePoints")->getMovePoints());
+  return 1;
+}
+
+}  // namespace
+
+void kv_lua_path_manual(lua_State* L) {
+  tolua_beginmodule(L, nullptr);
+  tolua_beginmodule(L, "LogicFinder");
+  tolua_function(L, "ReLoad", finderReLoad);
+  tolua_function(L, "findPath", finderFindPath);
+  tolua_function(L, "GetPoint", finderGetPoint);
+  tolua_function(L, "getPathPoints", finderGetPathPoints);
+  tolua_endmodule(L);
+  tolua_beginmodule(L, "SpriteMove");
+  tolua_function(L, "getMovePoints", moverGetMovePoints);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+}
