@@ -18,10 +18,14 @@ set_target_properties(kv_tolua PROPERTIES IMPORTED_LOCATION ${TOLUA_LIBRARY})
 target_include_directories(kv_tolua INTERFACE ${TOLUA_INCLUDE_DIR})
 target_link_libraries(kv_tolua INTERFACE PkgConfig::LUAJIT)
 
+# Debian's cjson archive is not position-independent, so a shared library (the one a JVM loads in the
+# bridge's tests) takes the package's shared build of the same code instead.
 find_library(CJSON_LIBRARY NAMES liblua5.1-cjson.a REQUIRED)
-add_library(kv_cjson STATIC IMPORTED GLOBAL)
-set_target_properties(kv_cjson PROPERTIES IMPORTED_LOCATION ${CJSON_LIBRARY})
-target_link_libraries(kv_cjson INTERFACE PkgConfig::LUAJIT)
+find_library(CJSON_SHARED_LIBRARY NAMES liblua5.1-cjson.so REQUIRED)
+add_library(kv_cjson INTERFACE)
+target_link_libraries(kv_cjson INTERFACE
+  "$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,${CJSON_SHARED_LIBRARY},${CJSON_LIBRARY}>"
+  PkgConfig::LUAJIT)
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
