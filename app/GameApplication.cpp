@@ -11,6 +11,8 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/textures/Image.h"
+#include "framework/orvane/game/KvGamePresenter.h"
+#include "framework/orvane/net/KvGameSimulator.h"
 #include "framework/orvane/package/KvPackageManager.h"
 #include "framework/orvane/script/KvScriptManager.h"
 
@@ -24,8 +26,9 @@ void mountPackages() {
   packages->addPackageName("base.zpk");
 }
 
-void handSceneToPresenter(KvGameApp*) {
-  // The game simulator's presenter takes the root scene here once it exists.
+// Scripts reach the root scene through the simulator's presenter, which puts game scenes into it.
+void handSceneToPresenter(KvGameApp* scene) {
+  KvGameSimulator::sharedGameSimulator()->getGamePresenter()->replaceScene(scene);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/script/LuaEngine.h"
 #include "framework/orvane/game/KvTimeAxis.h"
+#include "framework/orvane/net/KvGameSimulator.h"
 #include "tests/support/EngineEnv.h"
 
 namespace {
@@ -25,6 +26,7 @@ class Startup : public kvtest::EngineTest {
  protected:
   void TearDown() override {
     engine::Director::getInstance()->end();
+    KvGameSimulator::purgeGameSimulator();
     engine::LuaEngine::purgeDefaultEngine();
     delete app_;
   }
@@ -115,6 +117,21 @@ TEST_F(Startup, RootSceneAdvancesTheTimeAxisFirstInEachFrame) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->getScreenResolutionX(), 960);
   EXPECT_EQ(root->getScreenResolutionY(), 640);
+}
+
+TEST_F(Startup, TheEntryScriptFindsTheRootSceneWithThePresenter) {
+  start(960, 640,
+        "local simulator = KvGameSimulator:sharedGameSimulator()\n"
+        "handed = tostring(simulator:getPresenterScene() == simulator:getGamePresenter():scene())\n"
+        "local login = simulator:getGamePresenter():addAndGetScene('login')\n"
+        "simulator:getGamePresenter():switchTo(login)\n");
+  EXPECT_EQ(global("handed"), "true");
+  engine::Director* director = engine::Director::getInstance();
+  director->mainLoop(0.0166f);
+  engine::Scene* root = director->getRunningScene();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(KvGameSimulator::sharedGameSimulator()->getPresenterScene(), root);
+  EXPECT_EQ(root->getChildrenCount(), 1u) << "the login scene went into the root scene";
 }
 
 TEST_F(Startup, PackagesAnswerFirstAndExtendShadowsBase) {

@@ -7,6 +7,7 @@
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 #include "engine/script/LuaEngine.h"
+#include "framework/orvane/game/KvGamePresenter.h"
 #include "framework/orvane/game/KvPriorityNotificationCenter.h"
 #include "framework/orvane/net/KvCommunicationListener.h"
 #include "framework/orvane/net/KvHttpResponseListener.h"
@@ -58,6 +59,8 @@ void KvGameSimulator::purgeGameSimulator() {
 bool KvGameSimulator::init() {
   m_netSystem = new NetSystem();
   m_netSystem->Run();
+  m_gamePresenter = KvGamePresenter::gamePresenter();
+  m_gamePresenter->retain();
   engine::HttpClient* client = engine::HttpClient::getInstance();
   client->setTimeoutForConnect(kHttpTimeoutSeconds);
   client->setTimeoutForRead(kHttpTimeoutSeconds);
@@ -67,6 +70,11 @@ bool KvGameSimulator::init() {
 KvGameSimulator::~KvGameSimulator() {
   if (s_simulator == this) s_simulator = nullptr;
   delete m_netSystem;
+  if (m_gamePresenter) m_gamePresenter->release();
+}
+
+engine::Scene* KvGameSimulator::getPresenterScene() const {
+  return m_gamePresenter ? m_gamePresenter->scene() : nullptr;
 }
 
 void KvGameSimulator::enableTcpCommService() {

@@ -11,12 +11,14 @@
 namespace engine {
 class HttpClient;
 class HttpResponse;
+class Scene;
 }  // namespace engine
 
 class ActionEventBase;
 class EventArgs;
 class iBinaryWriter;
 class KvCommunicationListener;
+class KvGamePresenter;
 class KvHttpResponseListener;
 class KvTcpConnectionListener;
 class NetSystem;
@@ -29,7 +31,7 @@ class KvGameSimulator : public engine::Object {
   ~KvGameSimulator() override;
 
   static KvGameSimulator* sharedGameSimulator();
-  // Destroys the simulator and releases the message factory.
+  // Destroys the simulator with its presenter and releases the message factory.
   static void purgeGameSimulator();
 
   // Once: creates the connection and subscribes to its events.
@@ -65,6 +67,10 @@ class KvGameSimulator : public engine::Object {
 
   Network* getNetwork() const { return m_network; }
 
+  // The scene presenter in use (null for a simulator that scripts made with new) and its root scene.
+  KvGamePresenter* getGamePresenter() const { return m_gamePresenter; }
+  engine::Scene* getPresenterScene() const;
+
  private:
   bool init();
   void sendHttpRequest(const char* url, const char* data, int length, const char* tag, const char* fallbackUrl,
@@ -72,6 +78,7 @@ class KvGameSimulator : public engine::Object {
 
   NetSystem* m_netSystem = nullptr;
   Network* m_network = nullptr;
+  KvGamePresenter* m_gamePresenter = nullptr;  // retained
   KvTcpConnectionListener* m_tcpConnectionListener = nullptr;
   KvCommunicationListener* m_communicationListener = nullptr;
   KvHttpResponseListener* m_httpResponseListener = nullptr;

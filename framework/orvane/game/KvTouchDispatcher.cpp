@@ -1,0 +1,5 @@
+#include "framework/orvane/game/KvTouchDispatcher.h"
+
+void KvTouchDispatcher::addTouchEvent(KvTouchDelegate*, int, bool) {}
+
+void KvTouchDispatcher::removeTouchEvent(KvTouchDelegate*) {}
