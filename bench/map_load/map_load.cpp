@@ -1,12 +1,11 @@
 // Map file load time and peak memory against file size, for generated maps of 64^2 to 1024^2 tile
-// cells (plus a walkability grid and adornments), against reading the same bytes into memory.
+// cells (plus walkability and mask grids and adornments), against reading the same bytes into memory.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -17,33 +16,57 @@
 #include "framework/orvane/map/Map.h"
 #include "framework/orvane/map/MetaLayer.h"
 #include "framework/orvane/map/ReadMapFile.h"
+#include "framework/orvane/map/SpriteMove.h"
 #include "framework/orvane/stream/MemoryStream.h"
 
-// Heap use of everything allocated through operator new (layers, cells, elements).
+// Heap use of everything the process allocates (layers, cells, elements, and the streams' malloc'd
+// blocks such as the packed grid handed to the mask): malloc and free are wrapped around glibc's own.
+extern "C" {
+void* __libc_malloc(size_t n);
+void* __libc_calloc(size_t n, size_t size);
+void* __libc_realloc(void* p, size_t n);
+void __libc_free(void* p);
+}
+
 namespace {
-std::atomic<size_t> g_current{0};
-std::atomic<size_t> g_peak{0};
+// Counted only while a peak is being measured, so the timed runs pay nothing for it. The benchmark
+// is single-threaded.
+bool g_tracking = false;
+long long g_current = 0;
+long long g_peak = 0;
+
+void account(long long delta) {
+    if (!g_tracking) return;
+    g_current += delta;
+    if (g_current > g_peak) g_peak = g_current;
+}
 }  // namespace
 
-void* operator new(size_t n) {
-    void* p = std::malloc(n + sizeof(size_t));
-    if (p == nullptr) throw std::bad_alloc();
-    *static_cast<size_t*>(p) = n;
-    const size_t now = g_current += n;
-    size_t peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-    return static_cast<size_t*>(p) + 1;
+extern "C" void* malloc(size_t n) {
+    void* p = __libc_malloc(n);
+    if (p != nullptr) account(static_cast<long long>(malloc_usable_size(p)));
+    return p;
 }
 
-void operator delete(void* p) noexcept {
+extern "C" void* calloc(size_t n, size_t size) {
+    void* p = __libc_calloc(n, size);
+    if (p != nullptr) account(static_cast<long long>(malloc_usable_size(p)));
+    return p;
+}
+
+extern "C" void* realloc(void* old, size_t n) {
+    const long long before = old != nullptr ? static_cast<long long>(malloc_usable_size(old)) : 0;
+    void* p = __libc_realloc(old, n);
+    if (p != nullptr) account(static_cast<long long>(malloc_usable_size(p)) - before);
+    else if (n == 0) account(-before);
+    return p;
+}
+
+extern "C" void free(void* p) {
     if (p == nullptr) return;
-    size_t* block = static_cast<size_t*>(p) - 1;
-    g_current -= *block;
-    std::free(block);
+    account(-static_cast<long long>(malloc_usable_size(p)));
+    __libc_free(p);
 }
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -52,6 +75,8 @@ using Clock = std::chrono::steady_clock;
 struct Case {
     int cells;
     int adornments;
+    // With a walkability grid the load also rebuilds the path finder's grid (SpriteMove::BlockChanged).
+    bool walk;
 };
 
 std::string generate(const Case& c, const std::string& path) {
@@ -87,11 +112,18 @@ std::string generate(const Case& c, const std::string& path) {
         trees.AddElem(e);
     }
     trees.Save(stream);
-    cmap::MetaLayer walk;
-    walk.SetName("walk");
-    walk.SetMetaKind(cmap::MetaLayer::kMask);
-    walk.SetCellWHAndNum(16, 16, c.cells * 4, c.cells * 2);
-    walk.Save(stream);
+    // Walkability and mask over the 16-pixel logic cells, as every game map has them.
+    for (int kind : {cmap::MetaLayer::kWalkability, cmap::MetaLayer::kMask}) {
+        if (kind == cmap::MetaLayer::kWalkability && !c.walk) continue;
+        cmap::MetaLayer meta;
+        meta.SetName(kind == cmap::MetaLayer::kMask ? "mask" : "walk");
+        meta.SetMetaKind(kind);
+        meta.SetCellWHAndNum(16, 16, c.cells * 4, c.cells * 2);
+        for (int r = 0; r < meta.GetRowNum(); r += 7) {
+            for (int col = r % 5; col < meta.GetColNum(); col += 11) *meta.GetCellInfo(col, r) = 1;
+        }
+        meta.Save(stream);
+    }
     std::string bytes(static_cast<const char*>(stream.GetRawPointer()), static_cast<size_t>(stream.GetSize()));
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -111,65 +143,72 @@ void readInto(const std::string& path, MemoryStream& stream) {
     stream.InitRawPointer(block, static_cast<int>(got));
 }
 
-// `after` runs outside the timing (freeing what the run made).
-template <typename F, typename G>
-double medianSeconds(int runs, F f, G after) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        after();
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+template <typename F>
+double secondsOf(F f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace
 
 int main() {
     engine::setLogSink([](engine::LogPriority, const std::string&) {});
-    const Case cases[] = {{64, 1000}, {128, 5000}, {256, 10000}, {512, 25000}, {1024, 50000}};
+    cmap::SpriteMove::Init();
+    std::vector<Case> cases;
+    for (bool walk : {false, true}) {
+        for (const auto& size : {std::make_pair(64, 1000), {128, 5000}, {256, 10000}, {512, 25000}, {1024, 50000}})
+            cases.push_back(Case{size.first, size.second, walk});
+    }
     cmap::ImageSetInfo images;
     images.SetStaticImage(3, "obj/", "png");
     const std::string path = "/tmp/kv_bench_map_load.cm";
-    std::printf("%-6s %8s %9s %12s %12s %10s %12s %8s %12s\n", "cells", "adorn", "file MB", "load ms",
+    std::printf("%-6s %8s %5s %9s %12s %12s %10s %12s %8s %12s\n", "cells", "adorn", "walk", "file MB", "load ms",
                 "read ms", "load MB/s", "read MB/s", "ratio", "peak/file");
     for (const Case& c : cases) {
         const std::string bytes = generate(c, path);
         const double mb = bytes.size() / 1e6;
-        const int runs = c.cells >= 512 ? 5 : 15;
+        const int runs = c.cells >= 512 ? 9 : 25;
         std::unique_ptr<MemoryStream> stream;
         std::unique_ptr<cmap::Map> map;
         auto release = [&] {
             map.reset();
             stream.reset();
         };
-        const double read = medianSeconds(
-            runs,
-            [&] {
-                stream = std::make_unique<MemoryStream>();
-                readInto(path, *stream);
-            },
-            release);
-        size_t peak = 0;
-        const double load = medianSeconds(
-            runs,
-            [&] {
-                stream = std::make_unique<MemoryStream>();
-                readInto(path, *stream);
-                const size_t before = g_current.load();
-                g_peak = before;
-                map = std::make_unique<cmap::Map>();
-                if (!cmap::ReadMapFile(*map, *stream, &images)) std::abort();
-                peak = g_peak.load() - before;
-            },
-            release);
+        auto readOnly = [&] {
+            stream = std::make_unique<MemoryStream>();
+            readInto(path, *stream);
+        };
+        auto readAndLoad = [&] {
+            readOnly();
+            map = std::make_unique<cmap::Map>();
+            if (!cmap::ReadMapFile(*map, *stream, &images)) std::abort();
+        };
+        // Rounds alternate between the baseline and the load, so both see the same machine; best of each.
+        double read = 1e9;
+        double load = 1e9;
+        for (int i = 0; i < runs; ++i) {
+            read = std::min(read, secondsOf(readOnly));
+            release();
+            load = std::min(load, secondsOf(readAndLoad));
+            release();
+        }
+        // One more load, untimed, with the heap counted from the moment the file's bytes are in.
+        readOnly();
+        g_current = g_peak = 0;
+        g_tracking = true;
+        map = std::make_unique<cmap::Map>();
+        if (!cmap::ReadMapFile(*map, *stream, &images)) std::abort();
+        g_tracking = false;
+        const long long peak = g_peak;
+        release();
         // Peak: the file's bytes in the stream plus everything the reader allocated.
         const double peakRatio = static_cast<double>(peak + bytes.size()) / static_cast<double>(bytes.size());
-        std::printf("%-6d %8d %9.2f %12.2f %12.2f %10.1f %12.1f %8.2f %12.2f\n", c.cells, c.adornments, mb,
+        std::printf("%-6d %8d %5s %9.2f %12.2f %12.2f %10.1f %12.1f %8.2f %12.2f\n", c.cells, c.adornments,
+                    c.walk ? "yes" : "no", mb,
                     load * 1e3, read * 1e3, mb / load, mb / read, load / read, peakRatio);
     }
     std::remove(path.c_str());
+    cmap::SpriteMove::End();
     return 0;
 }
