@@ -18,11 +18,13 @@ extern "C" {
 #include "engine/base/Log.h"
 #include "engine/base/ShutdownHooks.h"
 #include "engine/director/Director.h"
+#include "engine/director/TouchDispatcher.h"
 #include "engine/gl/GLView.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/LuaNumber.h"
 
 namespace {
 
@@ -42,7 +44,9 @@ const char kUsage[] =
     "  --arg KEY=VALUE     put KEY=VALUE into the scripts' kvhost.args (repeatable)\n"
     "  --help              this text\n"
     "\n"
-    "Scripts see a global table kvhost: kvhost.args, kvhost.screenshot(path) (writes the next frame).\n"
+    "Scripts see a global table kvhost: kvhost.args, kvhost.screenshot(path) (writes the next frame),\n"
+    "kvhost.touch(phase, id, x, y) (phase 0 began, 1 moved, 2 ended, 3 cancelled or its name; x, y in\n"
+    "design points from the bottom-left; true when a touch delegate took it).\n"
     "os.exit([code]) ends the run after the current frame: nil or true -> 0, false -> 1, a number -> it.\n"
     "The log goes to standard error, one line per log call. Exit status: the script's code, 1 when the\n"
     "entry script fails, 2 for usage errors, 124 on time-out.\n";
@@ -136,6 +140,20 @@ int hostScreenshot(lua_State* L) {
   return 0;
 }
 
+// kvhost.touch(phase, id, x, y): injects one phase of a touch as the device would report it.
+int hostTouch(lua_State* L) {
+  static const char* const kPhaseNames[] = {"began", "moved", "ended", "cancelled", nullptr};
+  double phase = lua_type(L, 1) == LUA_TNUMBER ? lua_tonumber(L, 1) : luaL_checkoption(L, 1, nullptr, kPhaseNames);
+  if (!(phase == 0 || phase == 1 || phase == 2 || phase == 3))
+    return luaL_argerror(L, 1, "phase 0 to 3 or began, moved, ended, cancelled");
+  int id = kvlua::numberCast<int>(luaL_checknumber(L, 2));
+  float x = kvlua::numberCast<float>(luaL_checknumber(L, 3));
+  float y = kvlua::numberCast<float>(luaL_checknumber(L, 4));
+  engine::TouchDispatcher* touches = engine::Director::getInstance()->getTouchDispatcher();
+  lua_pushboolean(L, touches->handleTouch(static_cast<engine::TouchPhase>(static_cast<int>(phase)), id, x, y));
+  return 1;
+}
+
 int hostExit(lua_State* L) {
   g_host.exitRequested = true;
   if (lua_isnoneornil(L, 1)) g_host.exitCode = 0;
@@ -154,6 +172,8 @@ void openHostTable(lua_State* L) {
   lua_setfield(L, -2, "args");
   lua_pushcfunction(L, hostScreenshot);
   lua_setfield(L, -2, "screenshot");
+  lua_pushcfunction(L, hostTouch);
+  lua_setfield(L, -2, "touch");
   lua_setglobal(L, "kvhost");
 
   lua_getglobal(L, "os");

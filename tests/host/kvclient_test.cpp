@@ -74,6 +74,31 @@ TEST(Kvclient, WritesScreenshotsAsPng) {
   }
 }
 
+TEST(Kvclient, ScriptsInjectTouches) {
+  kvtest::TempDir dir;
+  HostRun r = runHost(dir,
+                      "local n = 0\n"
+                      "Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+                      "  n = n + 1; if n ~= 2 then return end\n"
+                      "  local seen = {}\n"
+                      "  local layer = Layer:create(); layer:setTouchEnabled(true)\n"
+                      "  layer:registerScriptTouchHandler(function(code, x, y)\n"
+                      "    seen[#seen + 1] = code .. '@' .. x .. ',' .. y; return true end)\n"
+                      "  Director:getInstance():getRunningScene():addChild(layer)\n"
+                      "  local took = kvhost.touch(0, 1, 10, 20)\n"
+                      "  kvhost.touch('moved', 1, 15, 25)\n"
+                      "  kvhost.touch(2, 1, 15, 25)\n"
+                      "  local badPhase = pcall(kvhost.touch, 7, 1, 0, 0)\n"
+                      "  local notDown = kvhost.touch('ended', 9, 0, 0)\n"
+                      "  print('touches ' .. table.concat(seen, ' ') .. ' ' .. tostring(took) .. tostring(badPhase) ..\n"
+                      "        tostring(notDown))\n"
+                      "  os.exit(0)\n"
+                      "end, 0, false)",
+                      "--frames 0");
+  EXPECT_EQ(r.status, 0) << r.log;
+  EXPECT_NE(r.log.find("touches 0@10,20 1@15,25 2@15,25 truefalsefalse\n"), std::string::npos) << r.log;
+}
+
 TEST(Kvclient, HelpExplainsTheOptions) {
   std::string cmd = std::string(KVCLIENT_PATH) + " --help >/dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
