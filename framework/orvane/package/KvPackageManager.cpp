@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "framework/orvane/package/KvPackageUpdateMgr.h"
 #include "framework/orvane/package/zp/zp.h"
 
 namespace {
@@ -134,3 +135,32 @@ std::string KvPackageManager::getFileStringContent(const std::string& name) {
   delete[] data;
   return std::string(buffer);
 }
+
+void KvPackageManager::setPackageDelegateProtocl(KvPackgePatchDelegate* delegate) {
+  KvPackageUpdateMgr::instance()->setDelegate(delegate);
+}
+
+void KvPackageManager::mergePackage(const std::string& name) {
+  const std::string path = engine::FileUtils::getInstance()->getWritablePath() + name;
+  if (hasParentPart(name)) {
+    engine::log("mergePackage refused %s: the path leaves the writable directory", path.c_str());
+    return;
+  }
+  KvPackageUpdateMgr::instance()->addPatch(path);
+}
+
+void KvPackageManager::startMerge() {
+  std::vector<std::string> paths;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paths = packagePaths_;
+  }
+  // Unmounted first, so every handle of this manager is flushed and closed before the merger opens
+  // the files.
+  releaseLoadPackage();
+  KvPackageUpdateMgr* merger = KvPackageUpdateMgr::instance();
+  for (const std::string& path : paths) merger->addBasePackage(path);
+  merger->startUpdate();
+}
+
+void KvPackageManager::completePackage() { KvPackageUpdateMgr::fini(); }

@@ -13,6 +13,7 @@
 namespace zp {
 class IPackage;
 }
+class KvPackgePatchDelegate;
 
 class KvPackageManager : public engine::FileLoader {
  public:
@@ -32,6 +33,15 @@ class KvPackageManager : public engine::FileLoader {
   void releaseLoadPackage();
   // At most the first 127 bytes of the file, up to its first zero byte; empty when absent.
   std::string getFileStringContent(const std::string& name);
+
+  // Patch merging (KvPackageUpdateMgr): the delegate that receives its reports.
+  void setPackageDelegateProtocl(KvPackgePatchDelegate* delegate);
+  // Queues the patch package writable directory + name.
+  void mergePackage(const std::string& name);
+  // Hands every mounted package to the merger, unmounts them all and starts the merge worker.
+  void startMerge();
+  // Ends the merge: destroys the merger.
+  void completePackage();
 
  private:
   KvPackageManager();

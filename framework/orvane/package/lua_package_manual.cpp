@@ -1,5 +1,7 @@
 // KvPackageManager:getFileData(name) for scripts: the member's bytes as one Lua string (zeros kept), or
-// nil; the block the manager allocated is freed here.
+// nil; the block the manager allocated is freed here. KvPackgePatchLuaDelegate's delete and garbage
+// collection drop the script's reference instead of destroying it: the scheduler and the merger may
+// still hold the delegate.
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -7,6 +9,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "framework/orvane/package/KvPackageManager.h"
+#include "framework/orvane/package/KvPackgePatchLuaDelegate.h"
 
 namespace {
 
@@ -25,6 +28,22 @@ int getFileData(lua_State* L) {
   return 1;
 }
 
+// delete: the delegate stops delivering and the script's reference goes.
+int deleteLuaDelegate(lua_State* L) {
+  auto* self = static_cast<KvPackgePatchLuaDelegate*>(tolua_tousertype(L, 1, nullptr));
+  if (!self) return luaL_error(L, "KvPackgePatchLuaDelegate:delete()");
+  self->stop();
+  self->release();
+  return 0;
+}
+
+// A collected new_local delegate keeps delivering while the merger or the scheduler holds it.
+int collectLuaDelegate(lua_State* L) {
+  auto* self = static_cast<KvPackgePatchLuaDelegate*>(tolua_tousertype(L, 1, nullptr));
+  if (self) self->release();
+  return 0;
+}
+
 }  // namespace
 
 void kv_lua_package_manual(lua_State* L) {
@@ -32,5 +51,13 @@ void kv_lua_package_manual(lua_State* L) {
   tolua_beginmodule(L, "KvPackageManager");
   tolua_function(L, "getFileData", getFileData);
   tolua_endmodule(L);
+  tolua_beginmodule(L, "KvPackgePatchLuaDelegate");
+  tolua_function(L, "delete", deleteLuaDelegate);
   tolua_endmodule(L);
+  tolua_endmodule(L);
+  luaL_getmetatable(L, "KvPackgePatchLuaDelegate");
+  lua_pushstring(L, ".collector");
+  lua_pushcfunction(L, collectLuaDelegate);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
 }

@@ -372,7 +372,7 @@ int Package::placeEntry(const FileEntry& entry, const std::string& name) {
   const uint64_t tablesEnd = header_.nameTableOffset + header_.nameTableStoredSize;
   const uint32_t userSize = entrySize_ - kEntryBaseSize;
   uint64_t lastEnd = kHeaderSize;
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  for (size_t i = 0; !appendOnly_ && i < entries_.size(); ++i) {
     const FileEntry& e = entries_[i];
     if (lastEnd + need <= e.dataOffset && (lastEnd + need <= header_.entryTableOffset || lastEnd >= tablesEnd)) {
       for (int32_t& slot : hashTable_) {
@@ -388,7 +388,10 @@ int Package::placeEntry(const FileEntry& entry, const std::string& name) {
     lastEnd = std::max(lastEnd, e.dataOffset + e.storedSize);
   }
   FileEntry placed = entry;
-  if (header_.fileCount == 0 || lastEnd + need < header_.entryTableOffset) {
+  if (appendOnly_) {
+    placed.dataOffset = std::max(packageEnd_, fileLength_);
+    packageEnd_ = placed.dataOffset + need;
+  } else if (header_.fileCount == 0 || lastEnd + need < header_.entryTableOffset) {
     placed.dataOffset = lastEnd;
     packageEnd_ = std::max(packageEnd_, lastEnd + need);
   } else {
@@ -678,6 +681,7 @@ bool Package::writeTables(bool avoidOverwrite) {
       dataEnd + tables.entries.size() + tables.names.size() > header_.entryTableOffset) {
     pos = currentEnd;
   }
+  if (appendOnly_) pos = std::max({pos, fileLength_, packageEnd_});
   const uint32_t entriesSize = static_cast<uint32_t>(tables.entries.size());
   const uint32_t namesSize = static_cast<uint32_t>(tables.names.size());
   if (!writeAt(pos, tables.entries.data(), entriesSize, nullptr) ||

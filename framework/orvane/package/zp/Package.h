@@ -81,6 +81,9 @@ class Package final : public IPackage {
   uint32_t getOldSubVersion() const override { return header_.oldSubVersion; }
   IReadFile* openStoredFile(const char* filename) override;
   bool getFileEntry(const char* filename, FileEntry* entry) override;
+  void setAppendOnly(bool on) override { appendOnly_ = on; }
+  // Forgets the changes since the last flush, so destroying the package writes nothing.
+  void dropChanges() { dirty_ = false; }
 
   // Used by the member readers and writers. `owner` continues without a seek when it was the last to
   // position the stream; null always seeks. A short read or write fails (and is logged).
@@ -148,6 +151,7 @@ class Package final : public IPackage {
   const void* lastPositioned_ = nullptr;
   bool readonly_ = false;
   bool dirty_ = false;
+  bool appendOnly_ = false;
 };
 
 }  // namespace zp

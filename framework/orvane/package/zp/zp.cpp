@@ -85,6 +85,12 @@ IPackage* create(const char* filename, uint32_t chunkSize, uint32_t fileUserData
 
 void close(IPackage* package) { delete package; }
 
+void discard(IPackage* package) {
+  if (!package) return;
+  static_cast<Package*>(package)->dropChanges();
+  delete package;
+}
+
 int uncompressMemoryWithHint(const uint8_t* input, uint32_t inputLength, uint8_t** output, uint32_t* outputLength,
                              uint32_t sizeHint, uint32_t maxSize) {
   *output = nullptr;

@@ -90,6 +90,10 @@ class IPackage {
   // The live member's entry record; a compressed member's chunk size of 0 is reported as the chunk size
   // that applies to it, so createFile in another package reproduces the same layout.
   virtual bool getFileEntry(const char* filename, FileEntry* entry) = 0;
+  // While on, new members and the tables of each flush go past every byte the file holds, never into
+  // gaps: until flush writes the new header, the header on disk still points at members and tables that
+  // nothing has touched, so a writer killed before that leaves the package as it was.
+  virtual void setAppendOnly(bool on) = 0;
 
   virtual ~IPackage() = default;
 };
@@ -97,6 +101,8 @@ class IPackage {
 IPackage* open(const char* filename, uint32_t flag = 0);
 IPackage* create(const char* filename, uint32_t chunkSize = 0x40000, uint32_t fileUserDataSize = 0);
 void close(IPackage* package);
+// Destroys the package without writing its pending changes: the file keeps what its header points at.
+void discard(IPackage* package);
 
 // Inflates a zlib or gzip stream into a new buffer (release it with std::free) that starts at sizeHint
 // bytes and doubles as needed, never beyond maxSize. Returns zlib's status: Z_OK with the buffer and its
