@@ -100,7 +100,8 @@ class SimulatorTest : public kvtest::LuaFixture {
 
   kvtest::TempDir dir_;
   std::string wireLog_ = dir_.path() + "/wire.log";
-  kvdev::DevServer game_{"gameserver.py", {"--wire-log", wireLog_}};
+  // Message 0x0101 is answered with the string "welcome", as scripts/devservers does for the sample.
+  kvdev::DevServer game_{"gameserver.py", {"--wire-log", wireLog_, "--reply", "0x0101=000777656c636f6d65"}};
   kvdev::DevServer http_{"httpserver.py"};
   KvGameSimulator* simulator_ = nullptr;
   Listeners listeners_;
@@ -113,13 +114,14 @@ TEST_F(SimulatorTest, ScriptConnectsSendsAndObservesMessages) {
   EXPECT_EQ(eval("sim:isTcpConnect()"), "false");
 
   run("sim:enableTcpCommService(); sim:enableTcpCommService()");
-  run("function first(reader) seen[#seen + 1] = 'first' end");
-  run("function second(reader) seen[#seen + 1] = 'second' end");
-  run("function minusTwo(reader) seen[#seen + 1] = 'minus two' end");
-  KvPriorityNotificationCenter* center = KvPriorityNotificationCenter::sharedPriorityNotificationCenter();
-  center->addObserver(5, handlerOf("first"));
-  center->addObserver(5, handlerOf("second"));
-  center->addObserver(-2, handlerOf("minusTwo"));
+  // Observers by message id, in registration order; those of one id read on, each from where the
+  // one before stopped.
+  run("local center = KvPriorityNotificationCenter:sharedPriorityNotificationCenter()\n"
+      "center:addObserver(5, function(reader) seen[#seen + 1] = 'first' end)\n"
+      "center:addObserver(5, function(reader) seen[#seen + 1] = 'second' end)\n"
+      "center:addObserver(6, function(reader) seen[#seen + 1] = 'level ' .. StreamDataAdapter:ReadInt(reader) end)\n"
+      "center:addObserver(6, function(reader) seen[#seen + 1] = 'name ' .. StreamDataAdapter:ReadStr(reader) end)\n"
+      "center:addObserver(-2, function(reader) seen[#seen + 1] = 'minus two' end)");
   CountingEvent* factoryEvent = new CountingEvent();
   MessageFacotry::sharedMessageFacotry()->addMessage(5, factoryEvent);
 
@@ -136,10 +138,18 @@ TEST_F(SimulatorTest, ScriptConnectsSendsAndObservesMessages) {
   EXPECT_EQ(wire(), std::vector<std::string>{"0003000005"});
   EXPECT_EQ(factoryEvent->unpacked, 0);
 
+  // Fields written and read by the script through StreamDataAdapter.
+  run("local w = sim:getBinaryWriter(6); StreamDataAdapter:WriteInt(w, -7); StreamDataAdapter:WriteStr(w, 'hero');"
+      "sent = sim:sendTcpActionEventInLua(w)");
+  EXPECT_EQ(eval("sent"), "true");
+  ASSERT_TRUE(tickUntil("#seen == 4"));
+  EXPECT_EQ(eval("seen[3] .. ',' .. seen[4]"), "level -7,name hero");
+  EXPECT_EQ(wire().back(), "000d000006fffffff900046865726f");
+
   // Without a handler the factory's event decodes it and the communication listener gets it.
   run("sim:setTpcConnectionHandler(nil)");
   EXPECT_EQ(eval("sim:sendTcpActionEventInLua(sim:getBinaryWriter(5))"), "true");
-  ASSERT_TRUE(tickUntil("#seen == 4"));
+  ASSERT_TRUE(tickUntil("#seen == 6"));
   EXPECT_EQ(factoryEvent->unpacked, 1);
   EXPECT_EQ(listeners_.received, std::vector<int>{5});
 
@@ -147,8 +157,8 @@ TEST_F(SimulatorTest, ScriptConnectsSendsAndObservesMessages) {
   run("sim:setTpcConnectionHandler(function(code) codes[#codes + 1] = code end)");
   simulator_->getBinaryWriter(0xFFFE);
   EXPECT_TRUE(simulator_->sendTcpActionEventInLua(nullptr));
-  ASSERT_TRUE(tickUntil("#seen == 5"));
-  EXPECT_EQ(eval("seen[5]"), "minus two");
+  ASSERT_TRUE(tickUntil("#seen == 7"));
+  EXPECT_EQ(eval("seen[7]"), "minus two");
 
   // The server closing calls the handler with libcurl's receive error; a disconnect calls nothing.
   simulator_->getBinaryWriter(0x7F00)->WriteRawData("close", 5);
@@ -199,6 +209,17 @@ TEST_F(SimulatorTest, HttpAnswersAndFallbackAddresses) {
   run("sim:sendGetHttpRequest('" + url("/hello") + "', 'g', '')");
   ASSERT_TRUE(waitAnswers(count + 1));
   EXPECT_EQ(listeners_.answers.back(), "200 g hello");
+}
+
+TEST_F(SimulatorTest, SampleGreetsTheServerAndLogsTheAnswer) {
+  run("connect = dofile('" KV_SOURCE_DIR "/sample/base/loginScript/game/connect.lua')");
+  EXPECT_EQ(eval("connect.start(nil)"), "false");
+  EXPECT_TRUE(log_.contains("no game server"));
+  EXPECT_EQ(eval("connect.start('127.0.0.1:" + port() + "', function(reply) answer = reply or 'none' end)"), "true");
+  ASSERT_TRUE(tickUntil("answer ~= nil"));
+  EXPECT_EQ(eval("answer"), "welcome");
+  EXPECT_TRUE(log_.contains("server answered \"welcome\""));
+  EXPECT_EQ(wire(), std::vector<std::string>{"001a000101001568656c6c6f2066726f6d207468652073616d706c65"});
 }
 
 }  // namespace
