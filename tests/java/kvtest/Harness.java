@@ -1,9 +1,10 @@
 package kvtest;
 
 /**
- * Runs native GoogleTest cases inside this JVM: loads the test library (the project's code and the
- * cases; its load hook runs and its entries bind), then hands the main thread, which is the engine
- * thread from then on, to the cases. Arguments: the library's path, then GoogleTest options.
+ * Runs native GoogleTest cases inside this JVM: loads the test library, which brings the project's
+ * shared library with it (that library's load hook runs and its entries bind), then hands the main
+ * thread, the engine thread from then on, to the cases. Arguments: the test library's path, then
+ * GoogleTest options.
  */
 public final class Harness {
   private Harness() {}

@@ -17,7 +17,7 @@ class JvmTest : public BridgeFixture {
   void SetUp() override {
     env = engine::JniHelper::getEnv();
     ASSERT_NE(env, nullptr);
-    // The checked JNI of the harness warns when a frame holds more than this many references.
+    // Checked JNI warns once a frame outgrows the capacity it was given, so a leaking call shows.
     ASSERT_EQ(env->PushLocalFrame(24), JNI_OK);
     BridgeFixture::SetUp();
     callsClass = env->FindClass("kvtest/Calls");
