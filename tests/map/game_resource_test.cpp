@@ -113,9 +113,11 @@ TEST_F(GameResourceTest, CopiesIntoTheWritableDirectoryThroughATemporaryFile) {
     ASSERT_EQ(stat((env.writablePath() + "copies/deep").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // A source that cannot be read leaves the existing copy whole.
+    // A source that cannot be read leaves the existing copy whole and makes no folders.
     EXPECT_FALSE(copyData("data/missing.txt", "copies/deep/a.txt"));
     EXPECT_EQ(readFile(env.writablePath() + "copies/deep/a.txt"), "alpha");
+    EXPECT_FALSE(copyData("data/missing.txt", "elsewhere/a.txt"));
+    EXPECT_NE(stat((env.writablePath() + "elsewhere").c_str(), &st), 0);
 
     const std::string path = resource.readblePathFromRelativePath("data/a.txt");
     EXPECT_EQ(path, env.writablePath() + "data/a.txt");

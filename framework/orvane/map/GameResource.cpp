@@ -117,11 +117,12 @@ bool copyDir(const std::string& path) {
 
 bool copyData(const std::string& source, const std::string& target) {
     const std::string full = underWritable(target);
-    if (!acceptTarget(full, "copyData") || !makeDirs(full)) return false;
+    if (!acceptTarget(full, "copyData")) return false;
+    // Read first: a source that cannot be read leaves the target and its folders as they were.
     FileData data = readFile(source, "r");
     if (!data.bytes) {
         engine::log("GameResource copyData: cannot read %s", source.c_str());
         return false;
     }
-    return engine::writeFileAtomically(full, data.bytes.get(), data.size);
+    return makeDirs(full) && engine::writeFileAtomically(full, data.bytes.get(), data.size);
 }
