@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -97,6 +99,28 @@ TEST(Kvclient, ScriptsInjectTouches) {
                       "--frames 0");
   EXPECT_EQ(r.status, 0) << r.log;
   EXPECT_NE(r.log.find("touches 0@10,20 1@15,25 2@15,25 truefalsefalse\n"), std::string::npos) << r.log;
+}
+
+TEST(Kvclient, SampleShowsItsLoginSceneAndATapTakesItToTheWorld) {
+  kvtest::TempDir dir;
+  for (const char* name : {"extend.zpk", "base.zpk"}) {
+    std::ifstream in(std::string(KV_SAMPLE_DIR) + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    dir.write(std::string("data/") + name, bytes.str());
+  }
+  std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 30 --data " + dir.file("data") +
+                    " --arg shots=" + dir.file("") + " 2>" + dir.file("log.txt");
+  int raw = std::system(cmd.c_str());
+  std::string log = dir.read("log.txt");
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+  size_t at = 0;
+  for (const char* line : {"sample: scene login entered", "sample: scene login left", "sample: scene world entered",
+                           "sample: 40 frames shown, scene world"}) {
+    at = log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+  }
+  for (const char* name : {"login.png", "world.png"}) EXPECT_EQ(dir.read(name).substr(1, 3), "PNG") << name;
 }
 
 TEST(Kvclient, HelpExplainsTheOptions) {

@@ -1,28 +1,34 @@
--- The sample game's entry script: builds its first screen once the root scene is on stage (from the
--- second frame), runs a few frames on the engine's timer and stops when run by the desktop host.
-local screen = require("game.screen")
+-- The sample game's entry script. The root scene is already on stage and held by the presenter;
+-- the sample's modules build their scenes at once and are ticked on the engine's timer every frame.
 local version = require("game.version")
 print(string.format("sample: content %s v%d", version.name, version.version))
 
 local director = Director:getInstance()
-local size = director:getVisibleSize()
-print(string.format("sample: visible %.2f x %.2f", size.width, size.height))
 
-local frames, built = 0, false
-local wanted = tonumber(kvhost and kvhost.args.frames or "") or 30
-director:getScheduler():scheduleScriptFunc(function(dt)
-  frames = frames + 1
-  local scene = director:getRunningScene()
-  if scene and not built then
-    screen.build(scene, size, director:getVisibleOrigin())
-    built = true
-  end
-  if built then screen.tick(frames) end
-  if frames == wanted then
-    print(string.format("sample: %d frames shown", frames))
-    if kvhost then
-      if kvhost.args.shot then kvhost.screenshot(kvhost.args.shot) end
-      os.exit(0)
-    end
+-- What every module sees: the presenter, the visible area, the host's arguments and the current
+-- scene's context.
+local game = {
+  presenter = KvGameSimulator:sharedGameSimulator():getGamePresenter(),
+  size = director:getVisibleSize(),
+  origin = director:getVisibleOrigin(),
+  args = kvhost and kvhost.args or {},
+}
+print(string.format("sample: visible %.2f x %.2f", game.size.width, game.size.height))
+
+-- In start order; each may have start(game) and tick(game, frame). Add a module by naming it here.
+local modules = {}
+for _, name in ipairs({"game.scenes", "game.demo"}) do
+  modules[#modules + 1] = require(name)
+end
+
+for _, module in ipairs(modules) do
+  if module.start then module.start(game) end
+end
+
+local frame = 0
+director:getScheduler():scheduleScriptFunc(function()
+  frame = frame + 1
+  for _, module in ipairs(modules) do
+    if module.tick then module.tick(game, frame) end
   end
 end, 0, false)

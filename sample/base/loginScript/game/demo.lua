@@ -1,0 +1,38 @@
+-- What the desktop host's demo run does on its own: a screenshot of the login scene, a tap that
+-- goes on to the world, a screenshot of the world, then the end of the run. Shots go to the folder
+-- named by --arg shots=DIR; --arg frames=N sets the last frame. Without the host it does nothing.
+local demo = {}
+
+local loginShot, tapAt, worldShot, last
+
+function demo.start(game)
+  last = tonumber(game.args.frames or "") or 40
+  loginShot = math.floor(last / 2)
+  tapAt = loginShot + 2
+  worldShot = last - 2
+end
+
+local function shot(game, name)
+  if not game.args.shots then return end
+  local path = game.args.shots .. "/" .. name .. ".png"
+  print("sample: screenshot " .. path)
+  kvhost.screenshot(path)
+end
+
+function demo.tick(game, frame)
+  if not kvhost then return end
+  if frame == loginShot then shot(game, "login") end
+  if frame == tapAt then
+    local centre = game.origin.x + game.size.width / 2
+    kvhost.touch("began", 1, centre, game.origin.y + game.size.height / 2)
+    kvhost.touch("ended", 1, centre, game.origin.y + game.size.height / 2)
+  end
+  if frame == worldShot then shot(game, "world") end
+  if frame == last then
+    print(string.format("sample: %d frames shown, scene %s", frame, game.scene or "none"))
+    if game.args.shot then kvhost.screenshot(game.args.shot) end
+    os.exit(0)
+  end
+end
+
+return demo

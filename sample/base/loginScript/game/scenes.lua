@@ -1,0 +1,66 @@
+-- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop and a
+-- title bar that slides in, in its UI container; a tap anywhere goes on) and "world" (the game
+-- container's ground with a dialog panel above it). Each tells the log when it enters and leaves.
+local scenes = {}
+
+local bar
+
+local function log(text)
+  print("sample: " .. text)
+end
+
+local function onSceneEvent(scene, kind, context)
+  log(string.format("scene %s %s", context, kind == SceneEventEnter and "entered" or "left"))
+end
+
+local function watched(presenter, context)
+  local scene = presenter:addAndGetScene(context)
+  scene:addSceneEventHandler(SceneEventEnter, onSceneEvent)
+  scene:addSceneEventHandler(SceneEventExit, onSceneEvent)
+  return scene
+end
+
+local function buildLogin(scene, game)
+  local size, origin = game.size, game.origin
+  local backdrop = LayerColor:create(Color4B(24, 40, 72, 255), size.width, size.height)
+  backdrop:setPosition(origin.x, origin.y)
+  scene:addUILayer(backdrop)
+  bar = LayerColor:create(Color4B(230, 180, 40, 255), size.width, 80)
+  bar:setPosition(origin.x, origin.y + size.height)
+  scene:addUILayer(bar)
+  -- Claims every touch; the one that ends goes on to the world.
+  scene:registerScriptTouchHandler(function(code)
+    if code == 2 then scenes.show(game, "world") end
+    return true
+  end)
+end
+
+local function buildWorld(scene, game)
+  local size, origin = game.size, game.origin
+  local ground = LayerColor:create(Color4B(40, 110, 60, 255), size.width, size.height)
+  ground:setPosition(origin.x, origin.y)
+  scene:addGameLayer(ground)
+  local panel = LayerColor:create(Color4B(240, 236, 220, 255), size.width / 2, size.height / 4)
+  panel:setPosition(origin.x + size.width / 4, origin.y + size.height / 8)
+  scene:addDialogLayer(panel)
+end
+
+function scenes.start(game)
+  buildLogin(watched(game.presenter, "login"), game)
+  buildWorld(watched(game.presenter, "world"), game)
+  local platform = UserDefault:getInstance():getStringForKey("PlatForm")
+  log("platform " .. platform .. ", search paths " .. table.concat(FileUtils:getInstance():getSearchPaths(), ","))
+  scenes.show(game, "login")
+end
+
+function scenes.show(game, context)
+  if game.presenter:switchTo(context) then game.scene = context end
+end
+
+function scenes.tick(game, frame)
+  if game.scene ~= "login" then return end
+  local step = math.min(frame, 20) / 20
+  bar:setPositionY(bar:getPositionY() - 4 * step)
+end
+
+return scenes
