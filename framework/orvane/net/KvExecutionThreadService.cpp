@@ -29,6 +29,13 @@ void KvExecutionThreadService::run() {
 }
 
 int KvExecutionThreadService::startUp() {
+  if (m_thread && state() == kStateShutDown) {
+    // A worker that finished itself: its loop has ended or is ending, so this join is short.
+    if (!KV_CHECK(!m_thread->isCurrentThread())) return state();
+    m_thread->join();
+    delete m_thread;
+    m_thread = nullptr;
+  }
   setState(kStateRunning);
   if (!m_thread) {
     m_thread = new KvThread(this);

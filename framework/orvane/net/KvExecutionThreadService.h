@@ -20,7 +20,7 @@ class KvExecutionThreadService : public KvRunnable {
   // One pass of the worker; true when it did some work (an idle pass is followed by a 1 ms sleep).
   virtual bool doRun() = 0;
 
-  // Running; starts the worker when none is alive. Returns the new state.
+  // Running; starts the worker when none is alive (joining one that ended itself). Returns the new state.
   int startUp();
   // Shut down; wakes and joins the worker. Refused from the worker itself. Returns the new state.
   int shutDown();
@@ -28,6 +28,9 @@ class KvExecutionThreadService : public KvRunnable {
   int state();
 
  protected:
+  // From the worker: ends the worker loop after this pass, without joining. The owner's next
+  // startUp or shutDown joins the ended thread.
+  void finishFromWorker() { setState(kStateShutDown); }
   // Called by shutDown so a worker blocked in a wait notices the new state at once.
   virtual void wakeUp() {}
 

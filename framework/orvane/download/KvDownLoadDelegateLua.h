@@ -1,0 +1,48 @@
+// The delegate scripts use: reports from the download threads are queued, and every 0.3 s on the
+// engine thread the handler gets the speed, the byte count and at most one queued report.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "framework/orvane/download/KvDownloadDelegateProtocl.h"
+
+// First number passed to the script handler.
+enum {
+  kOnError = 0,
+  kOnProgress = 1,
+  kOnSuccess = 2,
+  kOnFilesize = 3,
+  kOnAllFilesSize = 4,
+  kOnDownloadSpeed = 5,
+  kOnComplete = 6,
+};
+
+class KvDownLoadDelegateLua : public KvDownloadDelegateProtocl {
+ public:
+  void setHandler(int handler);
+
+  void onError(ErrorCode code) override;
+  void onSuccess(const char* name, unsigned size) override;
+  void onComplete() override;
+  void onFilesize(const char* name, unsigned size) override;
+  void onAllFilesSize(unsigned total) override;
+  void sendLuaDelegate(float dt) override;
+  // Delivery every 0.3 s with the engine's scheduler, which keeps the delegate alive until stop().
+  void start() override;
+  void stop() override;
+
+ private:
+  struct Event {
+    int kind;
+    uint32_t value;
+    std::string name;
+  };
+  void queue(int kind, uint32_t value, const char* name);
+
+  std::mutex m_mutex;
+  int m_handler = 0;
+  std::deque<Event> m_events;
+};
