@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,11 @@ TEST(MergeKillTest, EveryBaseIsBeforeOrAfterThePatchAndARepeatCompletesIt) {
     ASSERT_TRUE(before[b].opened && after[b].opened);
     ASSERT_FALSE(before[b] == after[b]);
     ASSERT_EQ(after[b].subVersion, 5u);
+    // Append-only: past the header, every byte the old header points at is still there.
+    const Bytes old = zptest::readFileBytes(original + "/" + kBases[b]);
+    const Bytes merged = zptest::readFileBytes(reference + "/" + kBases[b]);
+    ASSERT_GT(merged.size(), old.size());
+    EXPECT_TRUE(std::equal(old.begin() + 68, old.end(), merged.begin() + 68)) << kBases[b];
   }
 
   const char* env = std::getenv("KV_MERGE_KILL_POINTS");

@@ -133,6 +133,7 @@ TEST_F(PatchMergeTest, CopiesMembersAsStoredAndSkipsWhatItCannotPlace) {
       {"base/loginScript/main.lua", text("return 'new'\n")},
       {"base/" + longMember, text("long name\n")},
       {"nobase/x.txt", text("x\n")},
+      {"extend\\back.txt", text("key before a backslash\n")},
   };
   const std::string patchPath = path("patch5.zpk");
   ASSERT_TRUE(pack(env.dir(), patchPath, patch));
@@ -144,8 +145,8 @@ TEST_F(PatchMergeTest, CopiesMembersAsStoredAndSkipsWhatItCannotPlace) {
   EXPECT_EQ(recorder->successes(), 1);
   EXPECT_EQ(recorder->errors(), (std::vector<int>{0, 0})) << "the deleted entry and the member without a base";
   const std::vector<std::pair<int, int>> progress = recorder->progress();
-  ASSERT_EQ(progress.size(), 8u);
-  for (size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], std::make_pair(int(i) + 1, 8));
+  ASSERT_EQ(progress.size(), 9u);
+  for (size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], std::make_pair(int(i) + 1, 9));
 
   const PackageState extend = readState(path("extend.zpk"));
   const PackageState base = readState(path("base.zpk"));
@@ -155,6 +156,7 @@ TEST_F(PatchMergeTest, CopiesMembersAsStoredAndSkipsWhatItCannotPlace) {
   EXPECT_EQ(base.oldSubVersion, 4u);
   EXPECT_EQ(extend.members, (std::map<std::string, Bytes>{{"config/shared.csv", text("new,extend\n")},
                                                           {"added.txt", zptest::textBytes(9000, 2)},
+                                                          {"back.txt", text("key before a backslash\n")},
                                                           {"keep.txt", text("kept\n")}}));
   EXPECT_EQ(base.members, (std::map<std::string, Bytes>{{"big.bin", zptest::textBytes(30000, 3)},
                                                         {"loginScript/main.lua", text("return 'new'\n")},
@@ -319,6 +321,31 @@ TEST_F(PatchMergeTest, MergesThatCannotStartLeaveTheBasesUntouched) {
     EXPECT_EQ(recorder->successes(), 0);
     EXPECT_TRUE(recorder->progress().empty());
     EXPECT_EQ(zptest::readFileBytes(path("extend.zpk")), before);
+  }
+}
+
+TEST_F(PatchMergeTest, CompletingDuringAMergeLeavesEachBaseBeforeOrAfterThePatch) {
+  packBases();
+  PackSpec patch;
+  patch.subVersion = 5;
+  patch.oldSubVersion = 4;
+  for (int i = 0; i < 400; ++i) {
+    patch.files.emplace_back((i % 2 ? "extend/" : "base/") + std::to_string(i), zptest::noiseBytes(5000, i));
+  }
+  ASSERT_TRUE(pack(env.dir(), path("patch5.zpk"), patch));
+  const PackageState before[] = {readState(path("extend.zpk")), readState(path("base.zpk"))};
+  manager->addPackageName("extend.zpk");
+  manager->addPackageName("base.zpk");
+  manager->mergePackage("patch5.zpk");
+  manager->startMerge();
+  manager->completePackage();
+  int index = 0;
+  for (const char* name : {"extend.zpk", "base.zpk"}) {
+    const PackageState state = readState(path(name));
+    EXPECT_TRUE(state == before[index] || (state.subVersion == 5 && state.members.size() == before[index].members.size() + 200))
+        << name;
+    EXPECT_EQ(zpk({"verify", path(name)}), 0) << name;
+    ++index;
   }
 }
 
