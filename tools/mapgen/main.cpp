@@ -1,14 +1,21 @@
 // mapgen: builds map files from readable descriptions and prints map files as the game reads them.
 //   mapgen build DESCRIPTION OUT.cm
 //   mapgen dump FILE.cm
+//   mapgen grid IN.map OUT.cm
+//   mapgen route FILE.cm SX SY EX EY
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "engine/platform/FileSystem.h"
+#include "tools/mapgen/GridMap.h"
 #include "tools/mapgen/MapDescription.h"
 #include "tools/mapgen/MapDump.h"
+#include "tools/mapgen/RouteQuery.h"
 
 namespace {
 
@@ -22,11 +29,12 @@ bool readAll(const std::string& path, std::string& out) {
 }
 
 int usage() {
-    std::cerr << "usage: mapgen build DESCRIPTION OUT.cm\n       mapgen dump FILE.cm\n";
+    std::cerr << "usage: mapgen build DESCRIPTION OUT.cm\n       mapgen dump FILE.cm\n"
+                 "       mapgen grid IN.map OUT.cm\n       mapgen route FILE.cm SX SY EX EY\n";
     return 2;
 }
 
-int build(const std::string& source, const std::string& target) {
+int build(const std::string& source, const std::string& target, bool grid) {
     std::string text;
     if (!readAll(source, text)) {
         std::cerr << "mapgen: cannot read " << source << "\n";
@@ -34,7 +42,8 @@ int build(const std::string& source, const std::string& target) {
     }
     mapgen::MapDescription description;
     std::string error;
-    if (!mapgen::parseDescription(text, source, description, error)) {
+    if (!(grid ? mapgen::parseGridText(text, source, description, error)
+               : mapgen::parseDescription(text, source, description, error))) {
         std::cerr << error << "\n";
         return 1;
     }
@@ -58,11 +67,38 @@ int dump(const std::string& path) {
     return 0;
 }
 
+bool cellNumber(const char* text, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int route(char** argv) {
+    int c[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!cellNumber(argv[3 + i], c[i])) {
+            std::cerr << "mapgen: '" << argv[3 + i] << "' is not a cell number\n";
+            return usage();
+        }
+    }
+    std::string bytes;
+    if (!readAll(argv[2], bytes)) {
+        std::cerr << "mapgen: cannot read " << argv[2] << "\n";
+        return mapgen::kRouteUnusable;
+    }
+    return mapgen::printRoute(bytes, cmap::IntPoint(c[0], c[1]), cmap::IntPoint(c[2], c[3]), std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "build" && argc == 4) return build(argv[2], argv[3]);
+    if (command == "build" && argc == 4) return build(argv[2], argv[3], false);
+    if (command == "grid" && argc == 4) return build(argv[2], argv[3], true);
+    if (command == "route" && argc == 7) return route(argv);
     if (command == "dump" && argc == 3) return dump(argv[2]);
     return usage();
 }

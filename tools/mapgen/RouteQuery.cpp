@@ -1,0 +1,74 @@
+#include "tools/mapgen/RouteQuery.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/orvane/map/Layer.h"
+#include "framework/orvane/map/LogicFinder.h"
+#include "framework/orvane/map/Map.h"
+#include "framework/orvane/map/MetaLayer.h"
+#include "framework/orvane/map/ReadMapFile.h"
+#include "framework/orvane/map/SpriteMove.h"
+#include "framework/orvane/stream/MemoryStream.h"
+
+namespace mapgen {
+
+namespace {
+
+class WalkabilitySeen : public cmap::iMapReadListener {
+public:
+    void OnHeader(const cmap::Map&) override {}
+    void OnLayer(const cmap::Layer& layer) override {
+        if (layer.GetLayerType() == cmap::Layer::kMetaLayer &&
+            static_cast<const cmap::MetaLayer&>(layer).GetMetaKind() == cmap::MetaLayer::kWalkability)
+            seen = true;
+    }
+    bool seen = false;
+};
+
+RouteResult search(const std::string& bytes, cmap::IntPoint const& start, cmap::IntPoint const& end, std::ostream& out,
+                   std::ostream& log) {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        log << "mapgen: not a map file\n";
+        return kRouteUnusable;
+    }
+    void* block = std::malloc(bytes.size());
+    if (block == nullptr) {
+        log << "mapgen: no memory for the map file\n";
+        return kRouteUnusable;
+    }
+    std::memcpy(block, bytes.data(), bytes.size());
+    MemoryStream stream;
+    stream.InitRawPointer(block, static_cast<int>(bytes.size()));
+    cmap::Map map;
+    WalkabilitySeen walkability;
+    if (!cmap::ReadMapFile(map, stream, nullptr, &walkability)) {
+        log << "mapgen: the file does not load as a map\n";
+        return kRouteUnusable;
+    }
+    if (!walkability.seen) {
+        log << "mapgen: the map has no walkability layer\n";
+        return kRouteUnusable;
+    }
+    cmap::LogicFinder* finder = cmap::SpriteMove::slogicfinder;
+    if (!finder->findPath(start, end)) {
+        log << "mapgen: no route from (" << start.x << "," << start.y << ") to (" << end.x << "," << end.y << ")\n";
+        return kNoRoute;
+    }
+    for (const cmap::LogicFinder::Step& step : finder->GetRoute())
+        out << step.x << ' ' << step.y << ' ' << step.direction << '\n';
+    return kRouteFound;
+}
+
+}  // namespace
+
+RouteResult printRoute(const std::string& bytes, cmap::IntPoint const& start, cmap::IntPoint const& end,
+                       std::ostream& out, std::ostream& log) {
+    cmap::SpriteMove::Init();
+    const RouteResult result = search(bytes, start, end, out, log);
+    cmap::SpriteMove::End();
+    return result;
+}
+
+}  // namespace mapgen
