@@ -222,4 +222,25 @@ TEST_F(SimulatorTest, SampleGreetsTheServerAndLogsTheAnswer) {
   EXPECT_EQ(wire(), std::vector<std::string>{"001a000101001568656c6c6f2066726f6d207468652073616d706c65"});
 }
 
+TEST_F(SimulatorTest, ScriptsSeeTheNetworkClassesByTheirNames) {
+  const std::pair<const char*, const char*> classes[] = {
+      {"KvCommunicationListener", "handleRecv"},
+      {"KvTcpConnectionListener", "handleConnected handleDisconnected"},
+      {"KvHttpResponseListener", "handleHttpResponse"},
+      {"KvGameSimulator",
+       "new new_local delete sharedGameSimulator purgeGameSimulator getPresenterScene getGamePresenter "
+       "getBinaryWriter setCommunicationListener setHttpResponseListener tick setTpcConnectionHandler "
+       "enableTcpCommService setTcpConnectionListener tcpConnect tcpDisConnect isTcpConnect onTcpConnect onTcpRecv "
+       "onTcpClose onRecvGameEvent sendTcpActionEvent sendTcpActionEventInLua sendGetHttpRequest sendPostHttpReuqest"},
+  };
+  for (const auto& entry : classes) {
+    SCOPED_TRACE(entry.first);
+    std::string missing = eval(std::string("(function() local t, m = ") + entry.first + ", {} "
+                               "for name in ('" + entry.second + "'):gmatch('%S+') do "
+                               "if type(t[name]) ~= 'function' then m[#m + 1] = name end end "
+                               "return table.concat(m, ' ') end)()");
+    EXPECT_EQ(missing, "");
+  }
+}
+
 }  // namespace

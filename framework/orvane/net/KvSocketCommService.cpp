@@ -114,12 +114,15 @@ void KvSocketCommService::disconnect() {
 
 void KvSocketCommService::addTcpActionRequest(StateBlock* block) {
   if (!block) return;
+  bool first;
   {
     KvSemaphoreLockGuard::wait(&m_sendSemaphore);
     KvSemaphoreLockGuard guard(&m_sendSemaphore);
+    first = m_sendQueue.empty();
     m_sendQueue.push_back(block);
   }
-  wakeUp();
+  // A queue that already held packets has woken the worker, which takes the whole queue at once.
+  if (first) wakeUp();
 }
 
 void KvSocketCommService::addTcpActionRequest(const void* data, uint32_t length) {
@@ -318,10 +321,17 @@ bool KvSocketCommService::waitSocket(curl_socket_t socket, short events, int tim
 }
 
 bool KvSocketCommService::receive() {
+  int timeoutMs = kReceiveWaitMs;
+  {
+    // Packets queued while this pass was sending may have had their wake-up taken by a send wait.
+    KvSemaphoreLockGuard::wait(&m_sendSemaphore);
+    KvSemaphoreLockGuard guard(&m_sendSemaphore);
+    if (!m_sendQueue.empty()) timeoutMs = 0;
+  }
   curl_socket_t socket = CURL_SOCKET_BAD;
   short ready = 0;
   if (curl_easy_getinfo(m_handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD ||
-      !waitSocket(socket, POLLIN, kReceiveWaitMs, &ready)) {
+      !waitSocket(socket, POLLIN, timeoutMs, &ready)) {
     failConnection(kCodeWaitFailed);
     return true;
   }
