@@ -2,7 +2,7 @@
 #include <dirent.h>
 
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "framework/orvane/stream/BinaryWriterNet.h"
 #include "fuzz/map/MapFuzzInput.h"
 #include "tests/map/MapBytes.h"
+#include "tests/support/ByteMutator.h"
 #include "tests/support/LogCapture.h"
 
 using maptest::recordBytes;
@@ -290,24 +291,37 @@ TEST(ReadMapFile, CutTileCellsKeepTheCellsReadSoFar) {
     EXPECT_EQ(ground->GetCellInfo(2, 1)->cellIndex, -1);
 }
 
-// Files the fuzzer found or started from, replayed under the sanitizers: none may crash or hang.
-TEST(ReadMapFile, CorpusReplaysCleanly) {
-    int files = 0;
-    for (const char* dir : {KV_MAP_SEED_DIR, KV_MAP_FUZZ_CORPUS_DIR}) {
-        DIR* d = opendir(dir);
-        if (d == nullptr) continue;
-        while (dirent* entry = readdir(d)) {
-            const std::string path = std::string(dir) + "/" + entry->d_name;
-            std::ifstream in(path, std::ios::binary);
-            if (entry->d_name[0] == '.' || !in) continue;
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            kvtest::LogCapture log;
-            const std::string input = bytes.str();
-            mapfuzz::runInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-            ++files;
-        }
-        closedir(d);
+namespace {
+
+std::vector<std::vector<uint8_t>> filesIn(const char* dir) {
+    std::vector<std::vector<uint8_t>> files;
+    DIR* d = opendir(dir);
+    if (d == nullptr) return files;
+    while (dirent* entry = readdir(d)) {
+        std::ifstream in(std::string(dir) + "/" + entry->d_name, std::ios::binary);
+        if (entry->d_name[0] == '.' || !in) continue;
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    EXPECT_GT(files, 0) << "no seed maps in " << KV_MAP_SEED_DIR;
+    closedir(d);
+    return files;
+}
+
+}  // namespace
+
+// The fuzz target's work over the seed maps, seeded mutations of them and whatever a local fuzz run
+// found, under the sanitizers: none may crash or hang.
+TEST(ReadMapFile, CorpusReplaysCleanly) {
+    const std::vector<std::vector<uint8_t>> seeds = filesIn(KV_MAP_SEED_DIR);
+    ASSERT_FALSE(seeds.empty()) << "no seed maps in " << KV_MAP_SEED_DIR;
+    kvtest::LogCapture log;
+    for (const auto& input : seeds) mapfuzz::runInput(input.data(), input.size());
+    for (const auto& input : filesIn(KV_MAP_FUZZ_CORPUS_DIR)) mapfuzz::runInput(input.data(), input.size());
+    const kvtest::MutationRules rules{
+        {0, 1, 2, 255, 256, 1023, 1024, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF},
+        static_cast<uint32_t>(cmap::Map::kMapHeaderSize), true};
+    kvtest::Rng rng{0x3A9F00C1D5ull};
+    for (int i = 0; i < 1500; ++i) {
+        const std::vector<uint8_t> input = kvtest::mutate(seeds[i % seeds.size()], rng, rules);
+        mapfuzz::runInput(input.data(), input.size());
+    }
 }
