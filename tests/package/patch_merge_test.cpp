@@ -1,6 +1,9 @@
 // Patch merging through the package manager, over bases and patches packed by zpk: what is copied and
 // how (stored bytes as they are), what is skipped and reported, version rules and patch order.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <condition_variable>
@@ -322,6 +325,43 @@ TEST_F(PatchMergeTest, MergesThatCannotStartLeaveTheBasesUntouched) {
     EXPECT_TRUE(recorder->progress().empty());
     EXPECT_EQ(zptest::readFileBytes(path("extend.zpk")), before);
   }
+}
+
+// A base that cannot grow (a file size limit stands in for a full disk): the member is not left half
+// written in place of the one it replaces, and that base keeps its state before the patch.
+TEST_F(PatchMergeTest, ABaseThatCannotTakeAMemberKeepsItsStateBeforeThePatch) {
+  packBases();
+  PackSpec patch;
+  patch.subVersion = 5;
+  patch.oldSubVersion = 4;
+  patch.files = {{"base/x.txt", text("x\n")},
+                 {"extend/config/shared.csv", zptest::noiseBytes(100000, 1)},
+                 {"extend/small.txt", text("small\n")}};
+  ASSERT_TRUE(pack(env.dir(), path("patch5.zpk"), patch));
+  const PackageState extendBefore = readState(path("extend.zpk"));
+  const uintmax_t largest =
+      std::max(std::filesystem::file_size(path("extend.zpk")), std::filesystem::file_size(path("base.zpk")));
+
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved = {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = largest + 20000;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  merge({"patch5.zpk"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(recorder->errors(), (std::vector<int>{0, 0})) << "the member too large and the one after it";
+  EXPECT_TRUE(log.contains("extend/config/shared.csv cannot be written to"));
+  EXPECT_EQ(recorder->successes(), 1);
+  EXPECT_TRUE(readState(path("extend.zpk")) == extendBefore);
+  EXPECT_EQ(zpk({"verify", path("extend.zpk")}), 0);
+  const PackageState base = readState(path("base.zpk"));
+  EXPECT_EQ(base.subVersion, 5u);
+  EXPECT_EQ(base.members.at("x.txt"), text("x\n"));
 }
 
 TEST_F(PatchMergeTest, CompletingDuringAMergeLeavesEachBaseBeforeOrAfterThePatch) {
