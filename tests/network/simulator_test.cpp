@@ -213,11 +213,12 @@ TEST_F(SimulatorTest, HttpAnswersAndFallbackAddresses) {
 
 TEST_F(SimulatorTest, SampleGreetsTheServerAndLogsTheAnswer) {
   run("connect = dofile('" KV_SOURCE_DIR "/sample/base/loginScript/game/connect.lua')");
-  EXPECT_EQ(eval("connect.start(nil)"), "false");
+  EXPECT_EQ(eval("connect.greet('127.0.0.1')"), "false");
   EXPECT_TRUE(log_.contains("no game server"));
-  EXPECT_EQ(eval("connect.start('127.0.0.1:" + port() + "', function(reply) answer = reply or 'none' end)"), "true");
-  ASSERT_TRUE(tickUntil("answer ~= nil"));
-  EXPECT_EQ(eval("answer"), "welcome");
+  run("game = {args = {server = '127.0.0.1:" + port() + "'}}; connect.start(game)");
+  EXPECT_EQ(eval("game.connecting"), "true");
+  ASSERT_TRUE(tickUntil("game.connecting == false"));
+  EXPECT_EQ(eval("game.serverReply"), "welcome");
   EXPECT_TRUE(log_.contains("server answered \"welcome\""));
   EXPECT_EQ(wire(), std::vector<std::string>{"001a000101001568656c6c6f2066726f6d207468652073616d706c65"});
 }

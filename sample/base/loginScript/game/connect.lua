@@ -1,5 +1,7 @@
 -- The sample's game server talk: connects through the game simulator to the server the host names
--- (--arg server=HOST:PORT), sends one greeting and logs the server's answer.
+-- (--arg server=HOST:PORT), sends one greeting and logs the server's answer. As a module of
+-- main.lua it starts with the login scene; game.connecting stays true until the exchange ends, and
+-- game.serverReply then holds the answer (nil when the connection failed or closed first).
 local connect = {}
 
 -- The greeting's message id; the development server answers it with a message of the same id
@@ -13,7 +15,7 @@ end
 -- Starts the exchange with address ("HOST:PORT", "[IPv6]:PORT"). done(reply) runs once: with the
 -- answer's text, or with nil when the connection failed or closed first. Returns false (and never
 -- calls done) when the address is missing or malformed or the server cannot be reached.
-function connect.start(address, done)
+function connect.greet(address, done)
   local host, port = string.match(address or "", "^%[([^%]]+)%]:(%d+)$")
   if not host then
     host, port = string.match(address or "", "^([^:]+):(%d+)$")
@@ -54,11 +56,20 @@ function connect.start(address, done)
     log("game server " .. address .. " cannot be reached")
     return false
   end
-  -- Received frames become events only when the simulator is ticked; once per frame is enough.
-  Director:getInstance():getScheduler():scheduleScriptFunc(function()
-    simulator:tick()
-  end, 0, false)
   return true
+end
+
+function connect.start(game)
+  if not game.args.server then return end
+  game.connecting = connect.greet(game.args.server, function(reply)
+    game.connecting = false
+    game.serverReply = reply
+  end)
+end
+
+-- Received frames become events only when the simulator is ticked.
+function connect.tick()
+  KvGameSimulator:sharedGameSimulator():tick()
 end
 
 return connect
