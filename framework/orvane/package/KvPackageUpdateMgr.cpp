@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "engine/base/Log.h"
 #include "framework/orvane/package/KvPackgePatchDelegate.h"
@@ -42,9 +41,9 @@ void KvPackageUpdateMgr::fini() {
   delete manager;
 }
 
-KvPackageUpdateMgr::KvPackageUpdateMgr() { sem_init(&m_idle, 0, 0); }
+KvPackageUpdateMgr::KvPackageUpdateMgr() = default;
 
-KvPackageUpdateMgr::~KvPackageUpdateMgr() { sem_destroy(&m_idle); }
+KvPackageUpdateMgr::~KvPackageUpdateMgr() = default;
 
 void KvPackageUpdateMgr::setDelegate(KvPackgePatchDelegate* delegate) {
   if (delegate) delegate->retain();
@@ -61,7 +60,7 @@ void KvPackageUpdateMgr::setDelegate(KvPackgePatchDelegate* delegate) {
 }
 
 void KvPackageUpdateMgr::addPatch(const std::string& path) {
-  if (isRunning() && !m_finished) {
+  if (isRunning()) {
     engine::log("merge: patch %s refused, a merge is running", path.c_str());
     return;
   }
@@ -77,7 +76,7 @@ void KvPackageUpdateMgr::addPatch(const std::string& path) {
 }
 
 bool KvPackageUpdateMgr::addBasePackage(const std::string& path) {
-  if (isRunning() && !m_finished) {
+  if (isRunning()) {
     engine::log("merge: base package %s refused, a merge is running", path.c_str());
     return false;
   }
@@ -104,10 +103,7 @@ bool KvPackageUpdateMgr::addBasePackage(const std::string& path) {
 }
 
 int KvPackageUpdateMgr::startUpdate() {
-  if (isRunning() && !m_finished) return kStateRunning;
-  // A worker that finished an earlier merge is idle; it is joined before a new one starts.
-  shutDown();
-  m_finished = false;
+  if (isRunning()) return kStateRunning;
   return startUp();
 }
 
@@ -126,25 +122,21 @@ void KvPackageUpdateMgr::clearAll() {
 }
 
 bool KvPackageUpdateMgr::doRun() {
-  if (!m_finished) {
-    performUpdate();
-    m_finished = true;
-  }
-  while (sem_wait(&m_idle) != 0 && errno == EINTR) {
-  }
+  performUpdate();
   return true;
 }
-
-void KvPackageUpdateMgr::wakeUp() { sem_post(&m_idle); }
 
 void KvPackageUpdateMgr::performUpdate() {
   if (!m_unopenedPatches.empty()) {
     // A later patch may build on the missing one, so nothing is merged.
     for (const std::string& path : m_unopenedPatches) {
       engine::log("merge: nothing merged, patch %s cannot be opened", path.c_str());
-      reportError();
     }
+    const size_t unopened = m_unopenedPatches.size();
     closeFileIO();
+    // Marked before reporting, so a new merge can start as soon as the report arrives.
+    finishFromWorker();
+    for (size_t i = 0; i < unopened; ++i) reportError();
     return;
   }
   for (zp::IPackage* patch : m_patches) {
@@ -155,6 +147,7 @@ void KvPackageUpdateMgr::performUpdate() {
         engine::log("merge: stopped, %s continues sub version %u but %s is at %u", patch->packageFilename(),
                     patch->getOldSubVersion(), entry.second.path.c_str(), base->getSubVersion());
         closeFileIO();
+        finishFromWorker();
         reportError();
         return;
       }
@@ -163,7 +156,7 @@ void KvPackageUpdateMgr::performUpdate() {
     const uint32_t count = patch->getFileCount();
     for (uint32_t i = 0; i < count; ++i) {
       if (!isRunning()) {
-        // Shut down mid-patch: the bases keep what their last flush wrote.
+        // Shut down mid-patch (the merger is being destroyed): the bases keep what their last flush wrote.
         for (auto& entry : m_basePackages) zp::discard(entry.second.package);
         m_basePackages.clear();
         closeFileIO();
@@ -186,6 +179,7 @@ void KvPackageUpdateMgr::performUpdate() {
     }
   }
   closeFileIO();
+  finishFromWorker();
   reportSuccess();
 }
 

@@ -8,9 +8,6 @@
 // per base and patch. Repeating the merge then completes it.
 #pragma once
 
-#include <semaphore.h>
-
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,15 +33,13 @@ class KvPackageUpdateMgr : public KvExecutionThreadService {
   // Registers a base package under the path's file name without extension; a missing file is created
   // empty. False when the path has no "/" or the key is taken.
   bool addBasePackage(const std::string& path);
-  // Starts the worker unless a merge is running; the worker merges once and then idles.
+  // Starts the worker unless a merge is running; the worker merges once and then ends.
   int startUpdate();
   void closeFileIO();
   void clearAll();
 
+  // The worker's one pass: the merge, at whose end the worker marks itself shut down.
   bool doRun() override;
-
- protected:
-  void wakeUp() override;
 
  private:
   struct Base {
@@ -71,7 +66,4 @@ class KvPackageUpdateMgr : public KvExecutionThreadService {
   int m_processedFiles = 0;
   std::mutex m_delegateMutex;
   KvPackgePatchDelegate* m_delegate = nullptr;
-  // Set once the worker's merge is over; the worker then waits on m_idle until it is shut down.
-  std::atomic<bool> m_finished{false};
-  sem_t m_idle;
 };
