@@ -1,0 +1,1 @@
+return { name = "patched base", version = 2 }
