@@ -4,8 +4,9 @@
 //
 // A merge killed at any moment leaves each base as it was before the patch being applied or with that
 // patch fully applied: bases are written append-only, so a patch's new members and tables land past
-// everything the base's header points at, and the header that switches to them is written last, once
-// per base and patch. Repeating the merge then completes it.
+// everything the base's header points at, and the header that switches to them is written last (after
+// a sync, so the storage itself sees that order), once per base and patch. Repeating the merge then
+// completes it.
 #pragma once
 
 #include <map>

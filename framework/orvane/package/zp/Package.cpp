@@ -712,10 +712,21 @@ void Package::flush() {
   if (readonly_ || !dirty_ || !stream_) return;
   lastPositioned_ = nullptr;
   removeDeletedEntries();
-  // Tables first, header last: the header on disk always points at complete tables.
-  if (!writeTables(true) || !writeHeader()) return;
+  // Tables first, header last: the header on disk always points at complete tables. Append-only
+  // writers also get that order on the storage itself, and the new header there before flush returns.
+  if (!writeTables(true) || (appendOnly_ && !syncStream()) || !writeHeader() || (appendOnly_ && !syncStream())) {
+    return;
+  }
   packageEnd_ = std::max(packageEnd_, header_.nameTableOffset + header_.nameTableStoredSize);
   dirty_ = false;
+}
+
+bool Package::syncStream() {
+  if (std::fflush(stream_) != 0 || fsync(fileno(stream_)) != 0) {
+    logError("zp: %s: cannot sync", filename_.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool Package::copyRange(FILE* to, uint64_t from, uint64_t length, std::vector<uint8_t>& buffer) {

@@ -124,6 +124,8 @@ class Package final : public IPackage {
   bool encodeTables(const std::vector<FileEntry>& entries, Tables& tables) const;
   bool writeTables(bool avoidOverwrite);
   bool writeHeader();
+  // Flushes the C stream and waits until the file's bytes are on the storage.
+  bool syncStream();
   bool regionInFile(uint64_t offset, uint64_t size) const;
   // Seeks unless `owner` left the stream where it wants it.
   bool positionFor(uint64_t offset, const void* owner);
