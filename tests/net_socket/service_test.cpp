@@ -6,8 +6,10 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/base/ShutdownHooks.h"
 #include "framework/orvane/net/KvSocketCommService.h"
 #include "framework/orvane/net/StateBlock.h"
+#include "framework/orvane/net/StateBlockManager.h"
 #include "tests/net_socket/GameServerFixture.h"
 
 namespace {
@@ -82,6 +84,17 @@ TEST_F(ServiceTest, StartsAgainAfterShutDownAndReconnects) {
   std::vector<Notice> notices = collect(*service_, 1);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(hex(notices[0].bytes), "0002");
+}
+
+TEST_F(ServiceTest, ShutdownHooksStopTheWorkerEachTimeItRuns) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    connect();
+    engine::runShutdownHooks();
+    EXPECT_EQ(service_->state(), KvSocketCommService::kStateShutDown);
+    // The pool went with the hooks; the next run brings it back, as a new start-up would.
+    StateBlockManager::Init();
+  }
 }
 
 TEST_F(ServiceTest, DropsAnOutgoingPacketTooShortForItsLength) {
