@@ -5,6 +5,7 @@
 #include "engine/director/Director.h"
 #include "engine/gl/GLView.h"
 #include "framework/orvane/game/KvTimeAxis.h"
+#include "framework/orvane/net/KvGameSimulator.h"
 
 void KvApp::startRun() {
   engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
@@ -29,7 +30,8 @@ void KvApp::update(float dt) {
 }
 
 void KvApp::onTick(int) {
-  // The game simulator's tick (received server frames, network events) joins here once it exists.
+  // Work that other threads queued (server frames, network events) reaches the engine thread here.
+  KvGameSimulator::sharedGameSimulator()->tick();
 }
 
 void KvApp::draw() {

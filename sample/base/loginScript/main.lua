@@ -17,7 +17,7 @@ print(string.format("sample: visible %.2f x %.2f", game.size.width, game.size.he
 
 -- In start order; each may have start(game) and tick(game, frame). Add a module by naming it here.
 local modules = {}
-for _, name in ipairs({"game.scenes", "game.demo"}) do
+for _, name in ipairs({"game.scenes", "game.connect", "game.demo"}) do
   modules[#modules + 1] = require(name)
 end
 

@@ -67,9 +67,4 @@ function connect.start(game)
   end)
 end
 
--- Received frames become events only when the simulator is ticked.
-function connect.tick()
-  KvGameSimulator:sharedGameSimulator():tick()
-end
-
 return connect

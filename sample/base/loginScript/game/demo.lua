@@ -28,7 +28,7 @@ function demo.tick(game, frame)
     kvhost.touch("ended", 1, centre, game.origin.y + game.size.height / 2)
   end
   if frame == worldShot then shot(game, "world") end
-  if frame == last then
+  if frame >= last and not game.connecting then
     print(string.format("sample: %d frames shown, scene %s", frame, game.scene or "none"))
     if game.args.shot then kvhost.screenshot(game.args.shot) end
     os.exit(0)
