@@ -1,7 +1,9 @@
 #include "engine/base/MainThreadQueue.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -20,6 +22,11 @@ std::vector<std::function<void()>>& queue() {
   return tasks;
 }
 
+std::atomic<std::thread::id>& drainingThread() {
+  static std::atomic<std::thread::id> id{};
+  return id;
+}
+
 }  // namespace
 
 void runOnEngineThread(std::function<void()> task) {
@@ -29,6 +36,7 @@ void runOnEngineThread(std::function<void()> task) {
 }
 
 size_t drainMainThreadQueue() {
+  drainingThread().store(std::this_thread::get_id());
   std::vector<std::function<void()>> tasks;
   {
     std::lock_guard<std::mutex> lock(queueMutex());
@@ -46,6 +54,8 @@ size_t drainMainThreadQueue() {
   }
   return tasks.size();
 }
+
+bool isEngineThread() { return drainingThread().load() == std::this_thread::get_id(); }
 
 void clearMainThreadQueue() {
   std::vector<std::function<void()>> dropped;

@@ -13,6 +13,10 @@ void runOnEngineThread(std::function<void()> task);
 // for the next drain, so a task that re-queues itself cannot stall a frame. Engine thread only.
 size_t drainMainThreadQueue();
 
+// True on the thread that drains the queue (the one running the frame loop). False everywhere until
+// the first drain, so a caller that cannot tell queues its work rather than running it on a stranger.
+bool isEngineThread();
+
 // Test reset hook: drops queued tasks without running them.
 void clearMainThreadQueue();
 

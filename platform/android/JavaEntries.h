@@ -1,5 +1,8 @@
 // The static native methods of the shell's login and helper classes and of the publisher SDK class.
-// All but the shell's login success must be called on the engine thread, since they reach scripts.
+// Java may call them on any thread. Those that reach the login manager, the device helper and so the
+// scripts run on the engine thread: at once when called there, otherwise at the next frame, with
+// their arguments copied before the entry returns. The shell's login success always waits for the
+// next frame.
 #pragma once
 
 #include <jni.h>

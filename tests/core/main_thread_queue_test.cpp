@@ -67,4 +67,17 @@ TEST_F(MainThreadQueueTest, ClearDropsWithoutRunning) {
   EXPECT_FALSE(ran);
 }
 
+TEST_F(MainThreadQueueTest, TheEngineThreadIsTheOneThatDrains) {
+  bool onDrainer = false;
+  std::thread drainer([&onDrainer] {
+    engine::drainMainThreadQueue();
+    onDrainer = engine::isEngineThread();
+  });
+  drainer.join();
+  EXPECT_TRUE(onDrainer);
+  EXPECT_FALSE(engine::isEngineThread());
+  engine::drainMainThreadQueue();
+  EXPECT_TRUE(engine::isEngineThread());
+}
+
 }  // namespace

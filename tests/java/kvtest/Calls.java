@@ -52,17 +52,34 @@ public final class Calls {
     return lastThread.getName() + " " + lastThread.isDaemon() + " " + lastThread.isAlive();
   }
 
-  /** Calls a static method without arguments on a new Java thread, times times, and waits for it. */
-  public static void onNewThread(String className, String method, int times) throws Exception {
-    java.lang.reflect.Method target = Class.forName(className).getMethod(method);
+  /**
+   * Calls a public static method, found by its name, on a new Java thread, times times, and waits for
+   * the thread: its int parameters take a, then b, and a String parameter takes text.
+   */
+  public static void onNewThread(String className, String method, int a, int b, String text, int times)
+      throws Exception {
+    java.lang.reflect.Method target = null;
+    for (java.lang.reflect.Method m : Class.forName(className).getMethods()) {
+      if (m.getName().equals(method)) target = m;
+    }
+    if (target == null) throw new NoSuchMethodException(className + "." + method);
+    Class<?>[] types = target.getParameterTypes();
+    Object[] args = new Object[types.length];
+    int ints = 0;
+    for (int i = 0; i < types.length; i++) {
+      args[i] = types[i] == String.class ? text : Integer.valueOf(ints++ == 0 ? a : b);
+    }
+    java.lang.reflect.Method call = target;
+    Exception[] failure = new Exception[1];
     Thread thread = new Thread(() -> {
       try {
-        for (int i = 0; i < times; i++) target.invoke(null);
+        for (int i = 0; i < times; i++) call.invoke(null, args);
       } catch (ReflectiveOperationException e) {
-        throw new IllegalStateException(e);
+        failure[0] = e;
       }
     }, "java-caller");
     thread.start();
     thread.join();
+    if (failure[0] != null) throw failure[0];
   }
 }

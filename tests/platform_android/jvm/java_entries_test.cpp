@@ -1,17 +1,51 @@
 // Java -> native: the VM finds every entry by its symbol name, and the entries reach the scripts'
-// handlers on the engine thread.
+// handlers on the engine thread, whichever Java thread called them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "engine/base/MainThreadQueue.h"
 #include "engine/director/Director.h"
 #include "tests/platform_android/jvm/JvmFixture.h"
 
 namespace {
 
+const char* const kLogin = "com/brackenfold/shell/VireoLogin";
+const char* const kHelper = "com/brackenfold/shell/VireoHelper";
+const char* const kSdk = "com/oskel/CallJava";
+
 class JavaEntriesTest : public kvtest::JvmTest {
  protected:
+  void SetUp() override {
+    JvmTest::SetUp();
+    stepFrame();  // the harness's main thread is the engine thread once it has run a frame
+  }
   void TearDown() override {
+    engine::clearMainThreadQueue();
     engine::Director::purgeDirector();
     JvmTest::TearDown();
+  }
+  // Calls an entry from a new Java thread, times times, and returns once that thread has ended. Its
+  // int parameters take a, then b; a text parameter takes text.
+  void callOnJavaThread(const char* className, const char* method, jint a, jint b, const char* text,
+                        jint times = 1) {
+    std::string dotted(className);
+    std::replace(dotted.begin(), dotted.end(), '/', '.');
+    jstring cls = env->NewStringUTF(dotted.c_str());
+    jstring name = env->NewStringUTF(method);
+    jstring arg = engine::JniHelper::newJavaString(env, text);
+    jmethodID id = env->GetStaticMethodID(
+        callsClass, "onNewThread", "(Ljava/lang/String;Ljava/lang/String;IILjava/lang/String;I)V");
+    env->CallStaticVoidMethod(callsClass, id, cls, name, a, b, arg, times);
+    if (env->ExceptionCheck()) {
+      env->ExceptionDescribe();
+      env->ExceptionClear();
+      ADD_FAILURE() << method << " failed on the Java thread";
+    }
+    for (jstring local : {cls, name, arg}) {
+      if (local) env->DeleteLocalRef(local);
+    }
   }
   // Calls a static native method of a stand-in class the way Java code would, through the VM.
   void callEntry(const char* className, const char* method, const char* signature, jint a = 0, jint b = 0) {
@@ -28,7 +62,7 @@ class JavaEntriesTest : public kvtest::JvmTest {
     env->DeleteLocalRef(cls);
   }
   void callTextEntry(const char* method, const char* text) {
-    jclass cls = env->FindClass("com/oskel/CallJava");
+    jclass cls = env->FindClass(kSdk);
     jmethodID id = env->GetStaticMethodID(cls, method,
                                           std::string(method) == "paysucess" ? "(Ljava/lang/String;I)V" : "(Ljava/lang/String;)V");
     ASSERT_NE(id, nullptr) << method;
@@ -47,9 +81,6 @@ class JavaEntriesTest : public kvtest::JvmTest {
         "KvGameHelper:setAppCallback(function(d, c) record(d, c) end)");
   }
 };
-
-const char* const kLogin = "com/brackenfold/shell/VireoLogin";
-const char* const kHelper = "com/brackenfold/shell/VireoHelper";
 
 TEST_F(JavaEntriesTest, EveryEntryIsFoundByItsSymbol) {
   struct Case {
@@ -79,20 +110,46 @@ TEST_F(JavaEntriesTest, EveryEntryIsFoundByItsSymbol) {
 
 TEST_F(JavaEntriesTest, ShellLoginSuccessFromAJavaThreadReachesTheHandlerAtTheNextFrame) {
   setHandlers();
-  jstring cls = env->NewStringUTF("com.brackenfold.shell.VireoLogin");
-  jstring method = env->NewStringUTF("native_loginSuccess");
-  jmethodID onNewThread =
-      env->GetStaticMethodID(callsClass, "onNewThread", "(Ljava/lang/String;Ljava/lang/String;I)V");
-  env->CallStaticVoidMethod(callsClass, onNewThread, cls, method, 2);  // returns once the thread ended
-  ASSERT_FALSE(env->ExceptionCheck());
-  env->DeleteLocalRef(cls);
-  env->DeleteLocalRef(method);
-
+  callOnJavaThread(kLogin, "native_loginSuccess", 0, 0, nullptr, 2);
   EXPECT_EQ(recorded(), "");  // nothing ran on the Java thread
   stepFrame();
   EXPECT_EQ(recorded(), "auth,,0,");
   stepFrame();
   EXPECT_EQ(recorded(), "auth,,0,");
+}
+
+TEST_F(JavaEntriesTest, EntriesCalledFromAJavaThreadRunOnTheEngineThreadAtTheNextFrame) {
+  setHandlers();
+  const int share = recorder();
+  const std::string text = "Zugang \u00fc \u767b\u5f55 \U0001F600";
+  const struct Case {
+    const char* cls;
+    const char* method;
+    jint a, b;
+    const char* text;
+    std::string handled;
+  } cases[] = {
+      {kLogin, "native_getServerList", 0, 0, nullptr, "list,,0"},
+      {kLogin, "native_excuteLogOutCallBack", 0, 0, nullptr, "out,0"},
+      {kLogin, "native_sdkLogout", 1, 0, nullptr, "out,0"},
+      {kHelper, "native_appUpdateType", 2, 7, nullptr, "appDownloadState,7"},
+      {kHelper, "native_baiduShareCallback", share, 3, nullptr, "share,3"},
+      {kSdk, "logoutsucess", 0, 0, "ignored", "auth,,0,"},
+      // The handler reads the auth data stored before it; the next login's handler sees this one's.
+      {kSdk, "loginsucess", 0, 0, text.c_str(), "auth,,0,"},
+      {kSdk, "loginsucess", 0, 0, "again", "auth,,0," + KvLoginManager::buildAuthData(text)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    run("calls = {}");
+    callOnJavaThread(c.cls, c.method, c.a, c.b, c.text);
+    EXPECT_EQ(recorded(), "");
+    stepFrame();
+    EXPECT_EQ(recorded(), c.handled);
+    stepFrame();
+    EXPECT_EQ(recorded(), c.handled);
+  }
+  EXPECT_EQ(KvLoginManager::getInstance()->getAuthData(), KvLoginManager::buildAuthData("again"));
 }
 
 TEST_F(JavaEntriesTest, PublisherLoginCallsTheHandlerThenStoresTheAuthData) {
@@ -110,7 +167,7 @@ TEST_F(JavaEntriesTest, PublisherLoginCallsTheHandlerThenStoresTheAuthData) {
   EXPECT_EQ(KvLoginManager::getInstance()->getAuthData(), KvLoginManager::buildAuthData(""));
 }
 
-TEST_F(JavaEntriesTest, ShellAndSdkReportsReachTheirHandlers) {
+TEST_F(JavaEntriesTest, OnTheEngineThreadTheEntriesRunAtOnce) {
   setHandlers();
   callEntry(kLogin, "native_getServerList", "()V");
   callEntry(kLogin, "native_excuteLogOutCallBack", "()V");
