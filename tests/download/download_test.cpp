@@ -150,7 +150,6 @@ TEST_F(DownloadTest, EachPackageEndsInSuccessOrErrorInUrlOrderThenOneCompletion)
     std::string path;        // served path; the file name is its last component
     std::string onServer;    // bytes the server has for the file
     std::string before;      // bytes already in the storage folder ("" for none)
-    bool digestMatchesServer;
     std::vector<std::string> expected;  // events for this package
     std::string after;       // bytes in the storage folder afterwards ("" for no file)
     std::string logFragment;
@@ -160,17 +159,18 @@ TEST_F(DownloadTest, EachPackageEndsInSuccessOrErrorInUrlOrderThenOneCompletion)
   const std::string stalled = contentOf("stalled.zpk"), bare = contentOf("bare.zpk"), kept = contentOf("kept.zpk");
   const std::string renewed = contentOf("renewed.zpk");
   const Case cases[] = {
-      {"downloaded", "/good.zpk", good, "", true, {"3,3000,good.zpk", "2,3000,good.zpk"}, good, ""},
-      {"present with its digest: no transfer", "/present.zpk", present, present, true, {"2,3000,present.zpk"}, present, ""},
-      {"stale copy replaced", "/renewed.zpk", renewed, stale, true, {"3,3000,renewed.zpk", "2,3000,renewed.zpk"},
+      {"downloaded", "/good.zpk", good, "", {"3,3000,good.zpk", "2,3000,good.zpk"}, good, ""},
+      {"present with its digest: no transfer", "/present.zpk", present, present, {"2,3000,present.zpk"}, present, ""},
+      {"stale copy replaced", "/renewed.zpk", renewed, stale, {"3,3000,renewed.zpk", "2,3000,renewed.zpk"},
        renewed, ""},
-      {"404", "/gone/missing.zpk", missing, "", true, {"3,0,missing.zpk", "0,1,"}, "", "onComplete is error 22"},
-      {"wrong body", "/wrong/wrong.zpk", wrong, "", true, {"3,3000,wrong.zpk", "0,1,"}, "", "MD5 CHECK FAIL: file:" + stored("wrong.zpk.part")},
-      {"cut body", "/cut/cut.zpk", cut, "", true, {"3,3000,cut.zpk", "0,1,"}, "", "onComplete is error 18"},
-      {"cut body keeps the package there", "/cut/kept.zpk", kept, stale, true, {"3,3000,kept.zpk", "0,1,"}, stale, ""},
-      {"stalled body", "/stallbody/stalled.zpk", stalled, "", true, {"3,3000,stalled.zpk", "0,1,"}, "",
+      {"404", "/gone/missing.zpk", missing, "", {"3,0,missing.zpk", "0,1,"}, "", "onComplete is error 22"},
+      {"wrong body", "/wrong/wrong.zpk", wrong, "", {"3,3000,wrong.zpk", "0,1,"}, "",
+       "MD5 CHECK FAIL: file:" + stored("wrong.zpk.part")},
+      {"cut body", "/cut/cut.zpk", cut, "", {"3,3000,cut.zpk", "0,1,"}, "", "onComplete is error 18"},
+      {"cut body keeps the package there", "/cut/kept.zpk", kept, stale, {"3,3000,kept.zpk", "0,1,"}, stale, ""},
+      {"stalled body", "/stallbody/stalled.zpk", stalled, "", {"3,3000,stalled.zpk", "0,1,"}, "",
        "onComplete is error 28"},
-      {"no length", "/nolength/bare.zpk", bare, "", true, {"3,0,bare.zpk", "2,0,bare.zpk"}, bare, ""},
+      {"no length", "/nolength/bare.zpk", bare, "", {"3,0,bare.zpk", "2,0,bare.zpk"}, bare, ""},
   };
   std::map<std::string, const Case*> byUrl;
   unsigned total = 0;
@@ -183,7 +183,9 @@ TEST_F(DownloadTest, EachPackageEndsInSuccessOrErrorInUrlOrderThenOneCompletion)
     if (c.path.rfind("/gone/", 0) != 0 && c.path.rfind("/nolength/", 0) != 0) total += c.onServer.size();
   }
   std::vector<std::string> expected = {"4," + std::to_string(total) + ", "};
-  for (const auto& entry : byUrl) expected.insert(expected.end(), entry.second->expected.begin(), entry.second->expected.end());
+  for (const auto& entry : byUrl) {
+    expected.insert(expected.end(), entry.second->expected.begin(), entry.second->expected.end());
+  }
   expected.push_back("6,0, ");
 
   EXPECT_EQ(runSeries(), expected);
@@ -211,6 +213,26 @@ TEST_F(DownloadTest, DigestsAreComparedInLowerCaseAndTheLastOneAddedCounts) {
   add(url("/case.zpk"), upper);
   EXPECT_EQ(runSeries(), (std::vector<std::string>{"4,3000, ", "3,3000,case.zpk", "2,3000,case.zpk", "6,0, "}));
   EXPECT_EQ(readFile(stored("case.zpk")), bytes);
+}
+
+TEST_F(DownloadTest, WithoutADelegateFilesAreStillVerified) {
+  const std::string good = contentOf("quiet.zpk"), wrong = contentOf("unchecked.zpk");
+  served("quiet.zpk", good);
+  served("unchecked.zpk", wrong);
+  run("dl:setDelegate(nil)");
+  add(url("/quiet.zpk"), md5Of(good));
+  add(url("/wrong/unchecked.zpk"), md5Of(wrong));
+  run("dl:startDownload()");
+  // "/quiet.zpk" comes first; once it is there, the worker ending means the other one is done too.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((!exists(stored("quiet.zpk")) || CBackgroundDownLoadTask::instance()->isRunning()) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(readFile(stored("quiet.zpk")), good);
+  EXPECT_FALSE(exists(stored("unchecked.zpk")));
+  EXPECT_FALSE(exists(stored("unchecked.zpk.part")));
+  EXPECT_TRUE(log_.contains("MD5 CHECK FAIL: file:" + stored("unchecked.zpk.part")));
 }
 
 TEST_F(DownloadTest, ADownloadFolderStartsFromTheCopyBesideIt) {
@@ -362,3 +384,37 @@ TEST(DownloadDelegateLua, QueuedReportsComeOneATickAfterSpeedAndProgress) {
 }
 
 }  // namespace
+
+class DownloadBindings : public kvtest::LuaFixture {
+ protected:
+  void SetUp() override {
+    KvScriptManager::shareScriptManager();
+    LuaFixture::SetUp();
+  }
+};
+
+TEST_F(DownloadBindings, ScriptsSeeTheClassesAndConstantsByTheirNames) {
+  const char* functions[] = {
+      "HttpTools.getInstance", "HttpTools.send", "HttpTools.requestCallBack", "HttpTools.registLuaCallBack",
+      "HttpTools.new", "HttpTools.new_local", "HttpTools.delete",
+      "KvDownLoadDelegateLua.new", "KvDownLoadDelegateLua.new_local", "KvDownLoadDelegateLua.delete",
+      "KvDownLoadDelegateLua.setHandler", "KvDownload.new", "KvDownload.new_local", "KvDownload.delete",
+      "KvDownload.setDelegate", "KvDownload.setConnectionTimeout", "KvDownload.getConnectionTimeout",
+      "KvDownload.setStoragePath", "KvDownload.getStoragePath", "KvDownload.addPackageUrl",
+      "KvDownload.startDownload", "KvDownload.stopDownLoad", "Base64Code.encode", "Base64Code.decode",
+  };
+  for (const char* name : functions) EXPECT_EQ(eval("type(" + std::string(name) + ")"), "function") << name;
+  EXPECT_EQ(eval("type(KvDownloadDelegateProtocl)"), "table");
+  const std::pair<const char*, int> constants[] = {
+      {"kTypePost", 0},     {"kTypeGet", 1},        {"kCreateFile", 0},       {"kNetwork", 1},
+      {"kNoNewVersion", 2}, {"kUncompress", 3},     {"kOnError", 0},          {"kOnProgress", 1},
+      {"kOnSuccess", 2},    {"kOnFilesize", 3},     {"kOnAllFilesSize", 4},   {"kOnDownloadSpeed", 5},
+      {"kOnComplete", 6},
+  };
+  for (const auto& constant : constants) {
+    EXPECT_EQ(eval(constant.first), std::to_string(constant.second)) << constant.first;
+  }
+  // The call form makes a collected object; the time-out keeps what was set.
+  EXPECT_EQ(eval("(function() local d = KvDownload(); d:setConnectionTimeout(7); return d:getConnectionTimeout() end)()"),
+            "7");
+}

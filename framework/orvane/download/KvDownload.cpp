@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/ShutdownHooks.h"
 #include "engine/platform/FileUtils.h"
 #include "framework/orvane/download/CBackgroundDownLoadTask.h"
 #include "framework/orvane/download/KvDownloadDelegateProtocl.h"
@@ -51,17 +52,28 @@ int cancelSizeRequest(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off
 
 }  // namespace
 
-KvDownload::KvDownload() { sem_init(&m_lock, 0, 1); }
+KvDownload::KvDownload() {
+  sem_init(&m_lock, 0, 1);
+  m_shutdownHook = engine::addShutdownHook("KvDownload", [this] {
+    m_shutdownHook = 0;
+    joinSizeCheck();
+  });
+}
 
 KvDownload::~KvDownload() {
-  m_cancelSizeCheck = true;
-  if (m_sizeCheck.joinable()) m_sizeCheck.join();
+  if (m_shutdownHook) engine::removeShutdownHook(m_shutdownHook);
+  joinSizeCheck();
   if (m_delegate) {
     m_delegate->stop();
     m_delegate->release();
   }
   CBackgroundDownLoadTask::fini();
   sem_destroy(&m_lock);
+}
+
+void KvDownload::joinSizeCheck() {
+  m_cancelSizeCheck = true;
+  if (m_sizeCheck.joinable()) m_sizeCheck.join();
 }
 
 void KvDownload::setStoragePath(const char* path) { m_storagePath = path ? path : ""; }
@@ -168,9 +180,9 @@ void KvDownload::checkSizes() {
     if (m_connectionTimeout) curl_easy_setopt(request, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_connectionTimeout));
     long status = 0;
     curl_off_t length = -1;
-    if (curl_easy_perform(request) == CURLE_OK && curl_easy_getinfo(request, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-        status == 200 && curl_easy_getinfo(request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0) {
+    if (curl_easy_perform(request) == CURLE_OK &&
+        curl_easy_getinfo(request, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
+        curl_easy_getinfo(request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
       // An answer without a length (-1) counts nothing.
       sizes[url] = static_cast<uint32_t>(length);
       total += static_cast<uint32_t>(length);

@@ -44,6 +44,8 @@ class KvDownload {
   void stopDownLoad();
 
  private:
+  // Cancels the size requests in progress and waits for the size-check thread.
+  void joinSizeCheck();
   void checkSizes();
   void prepare();
   // The storage path as an absolute directory inside the writable directory; empty when it is not.
@@ -60,4 +62,5 @@ class KvDownload {
   std::map<std::string, KvPackageInfo> m_packages;
   KvDownloadDelegateProtocl* m_delegate = nullptr;
   sem_t m_lock;
+  unsigned m_shutdownHook = 0;
 };
