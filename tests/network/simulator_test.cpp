@@ -9,6 +9,7 @@
 
 #include "engine/base/MainThreadQueue.h"
 #include "engine/network/HttpClient.h"
+#include "engine/script/LuaStack.h"
 #include "framework/orvane/game/KvPriorityNotificationCenter.h"
 #include "framework/orvane/net/ActionEventBase.h"
 #include "framework/orvane/net/KvCommunicationListener.h"
@@ -242,6 +243,23 @@ TEST_F(SimulatorTest, ScriptsSeeTheNetworkClassesByTheirNames) {
                                "return table.concat(m, ' ') end)()");
     EXPECT_EQ(missing, "");
   }
+}
+
+TEST_F(SimulatorTest, AReplacedConnectionHandlerIsFreed) {
+  lua_State* L = this->L();
+  run("handler = function() end");
+  lua_getglobal(L, "handler");
+  const int first = engine::registerScriptHandler(L, -1);
+  const int second = engine::registerScriptHandler(L, -1);
+  lua_pop(L, 1);
+  simulator_->setTpcConnectionHandler(first);
+  simulator_->setTpcConnectionHandler(first);
+  ASSERT_TRUE(engine::pushScriptHandler(L, first));
+  lua_pop(L, 1);
+  simulator_->setTpcConnectionHandler(second);
+  EXPECT_FALSE(engine::pushScriptHandler(L, first));
+  ASSERT_TRUE(engine::pushScriptHandler(L, second));
+  lua_pop(L, 1);
 }
 
 }  // namespace

@@ -91,8 +91,16 @@ void KvGameSimulator::enableTcpCommService() {
 bool KvGameSimulator::tcpConnect(const char* host, int port, int handler) {
   if (!m_network) return false;
   bool connecting = m_network->Connect(host, static_cast<uint16_t>(port), 0);
-  m_tcpConnectionHandler = handler;
+  setTpcConnectionHandler(handler);
   return connecting;
+}
+
+void KvGameSimulator::setTpcConnectionHandler(int handler) {
+  // Each script call registers its function anew, so the handler it replaces would never be freed.
+  if (m_tcpConnectionHandler && m_tcpConnectionHandler != handler) {
+    if (engine::LuaEngine* lua = engine::LuaEngine::defaultEngine()) lua->removeScriptHandler(m_tcpConnectionHandler);
+  }
+  m_tcpConnectionHandler = handler;
 }
 
 void KvGameSimulator::tcpDisConnect() {

@@ -42,7 +42,7 @@ class KvGameSimulator : public engine::Object {
   bool tcpConnect(const char* host, int port, int handler);
   void tcpDisConnect();
   bool isTcpConnect();
-  void setTpcConnectionHandler(int handler) { m_tcpConnectionHandler = handler; }
+  void setTpcConnectionHandler(int handler);
 
   // Starts a message with its id; null without a connection.
   iBinaryWriter* getBinaryWriter(int id);
