@@ -42,8 +42,9 @@ TEST(SampleUpdate, DownloadsMergesAndRunsThePatchedScript) {
   kvtest::TempDir dir;
   const HostRun run = runHost(dir, "http://127.0.0.1:" + std::to_string(server.port()));
   EXPECT_EQ(run.status, 0) << run.log;
-  for (const char* line : {"test: content base v1", "update: 1 patches listed", "update: downloaded base_patch.zpk",
-                           "update: merge done with 0 errors", "update: content patched base v2", "update: finished"}) {
+  for (const char* line : {"test: content base v1", "update: 1 patches listed", "update: fetching base_patch.zpk (",
+                           "update: downloaded base_patch.zpk", "update: merge done with 0 errors",
+                           "update: content patched base v2", "update: finished"}) {
     EXPECT_TRUE(has(run, line)) << line << "\n" << run.log;
   }
   // The patch is gone once merged; nothing half-written stays.

@@ -99,7 +99,7 @@ end
 local function download(base, patches, finish)
   local delegate = KvDownLoadDelegateLua:new()
   local downloader = KvDownload:new()
-  local names, failed, total, shown = {}, 0, 0, -1
+  local names, failed, total, shown, speed = {}, 0, 0, -1, 0
   local function close(next)
     later(function()
       downloader:delete()
@@ -108,8 +108,10 @@ local function download(base, patches, finish)
       next()
     end)
   end
-  delegate:setHandler(function(kind, value, name)
-    if kind == kOnAllFilesSize then
+  delegate:setHandler(function(kind, value, name, number)
+    if kind == kOnDownloadSpeed then
+      speed = number
+    elseif kind == kOnAllFilesSize then
       total = value
       log(string.format("%d bytes to download", value))
       if value == 0 then
@@ -119,8 +121,10 @@ local function download(base, patches, finish)
     elseif kind == kOnProgress then
       if value ~= shown and value > 0 then
         shown = value
-        log(string.format("downloading: %d of %d bytes", value, total))
+        log(string.format("downloading: %d of %d bytes, %.1f KiB/s", value, total, speed))
       end
+    elseif kind == kOnFilesize then
+      log(string.format("fetching %s (%d bytes)", name, value))
     elseif kind == kOnSuccess then
       names[#names + 1] = name
       log(string.format("downloaded %s (%d bytes)", name, value))
