@@ -206,7 +206,7 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
   int cx = start.x;
   int cy = start.y;
   for (;;) {
-    Node& current = touch(cx * h + cy);
+    Node& current = touch(cy * w + cx);
     current.closed = 1;
     ++m_expanded;
     const long long g = current.g;
@@ -216,8 +216,8 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
     const int y1 = std::min(cy + 1, h - 1);
     for (int i = std::max(cx - 1, 0); i <= x1; ++i) {
       for (int k = y0; k <= y1; ++k) {
-        if (grid[k * w + i] != 0) continue;
-        const int index = i * h + k;
+        const int index = k * w + i;
+        if (grid[index] != 0) continue;
         Node& n = m_nodes[index];
         if (n.stamp == m_stamp && n.closed) continue;
         const unsigned char d = kDirection[i - cx + 1][k - cy + 1];
@@ -252,20 +252,20 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
       m_target = end;
       return false;
     }
-    cx = next / h;
-    cy = next % h;
+    cx = next % w;
+    cy = next / w;
   }
 }
 
 // Walks back from the target; a node's parent is one step against its direction code. A point is
 // kept wherever the direction changes, so the list holds the start, the corners and the target.
 void LogicFinder::buildRoute() {
-  const int h = m_height;
+  const int w = m_width;
   int x = m_target.x;
   int y = m_target.y;
   int last = -1;
   for (;;) {
-    const int d = m_nodes[x * h + y].direction;
+    const int d = m_nodes[y * w + x].direction;
     if (d != last) {
       m_route.push_back(Step{x, y, d - 1});
       last = d;
@@ -281,14 +281,14 @@ void LogicFinder::buildRoute() {
 
 bool LogicFinder::GetPoint(IntPoint* point) {
   if (!point || !m_haveRoute || !gridIsCurrent()) return false;
-  const int h = m_height;
+  const int w = m_width;
   int x = m_target.x;
   int y = m_target.y;
   for (;;) {
-    const int d = m_nodes[x * h + y].direction;
+    const int d = m_nodes[y * w + x].direction;
     const int px = x - kStepX[d];
     const int py = y - kStepY[d];
-    if (m_nodes[px * h + py].direction == 0) break;
+    if (m_nodes[py * w + px].direction == 0) break;
     x = px;
     y = py;
   }

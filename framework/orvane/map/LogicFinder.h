@@ -74,7 +74,7 @@ class LogicFinder {
   std::weak_ptr<const void> m_dataToken;
   int m_width = 0;
   int m_height = 0;
-  std::unique_ptr<Node[]> m_nodes;         // column by column: node (x, y) at x * height + y
+  std::unique_ptr<Node[]> m_nodes;         // row-major like the grid's bytes: node (x, y) at y * width + x
   std::unique_ptr<int[]> m_component;      // row-major 4-connected region of each free cell, -1 blocked
   unsigned int m_stamp = 0;
   std::vector<OpenItem> m_open;
