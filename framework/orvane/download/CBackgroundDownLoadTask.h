@@ -35,7 +35,6 @@ class CBackgroundDownLoadTask : public KvExecutionThreadService {
   void addDownloadUrl(std::map<std::string, KvDownload::KvPackageInfo>& packages);
   // Retains the new delegate, then releases the previous one.
   void setDelegate(KvDownloadDelegateProtocl* delegate);
-  static KvDownloadDelegateProtocl* getDelegate() { return s_delegate; }
 
   bool checkMD5(const std::string& path, const std::string& expected);
   // Closes the output file if one is open; false when closing it lost data.
@@ -66,7 +65,6 @@ class CBackgroundDownLoadTask : public KvExecutionThreadService {
   // True when a transfer has been set up for the URL.
   bool prepareLocalFile(const std::string& url, const KvDownload::KvPackageInfo& info);
   void setupTransfer(const std::string& url);
-  void finishPackage();
   std::string targetPath() const { return m_storagePath + "/" + m_currentName; }
   std::string temporaryPath() const { return targetPath() + ".part"; }
 

@@ -18,7 +18,6 @@ class HttpTools : public engine::Object {
   static HttpTools* getInstance();
 
   void registLuaCallBack(int handler);
-  int getLuaCallBack() const { return m_handler; }
   // kTypePost sends data as a POST body, kTypeGet a GET; another type leaves the method unset,
   // which the client answers with code -1. The object stays alive until its answer.
   void send(const char* url, int type, const char* tag, const char* data, int length);
