@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Rewrites generated tolua++ wrappers: Lua function parameters become handler numbers, and numbers
-from scripts are converted without undefined casts (see engine/script/LuaNumber.h)."""
+"""Rewrites generated tolua++ wrappers: Lua function parameters become handler numbers, numbers
+from scripts are converted without undefined casts (see engine/script/LuaNumber.h), and delete
+releases reference-counted objects (see engine/script/LuaBindingSupport.h)."""
 import re
 import sys
 
@@ -20,6 +21,9 @@ code = re.sub(
 code = re.sub(
     r'\(\(\s*([A-Za-z_][\w:\s]*?)\s*\)\s*(?:\(int\)\s*)?tolua_tonumber\(',
     lambda m: '(kvlua::numberCast<%s>)(tolua_tonumber(' % m.group(1).strip(), code)
+
+# delete and the collectors: reference-counted objects are released, others deleted.
+code = code.replace('Mtolua_delete(self);', 'kvlua::destroy(self);')
 
 # The module's entry point is ours (it adds hand-written wrappers), not the generator's.
 code = re.sub(r'\n#if defined\(LUA_VERSION_NUM\) && LUA_VERSION_NUM >= 501\n TOLUA_API int luaopen_\w+ \(lua_State\* tolua_S\) \{\n return tolua_\w+_open\(tolua_S\);\n\};\n#endif\n',

@@ -171,6 +171,28 @@ TEST_F(Presenter, AScriptTakingTheCurrentSceneOutOfTheRootLeavesNoDanglingScene)
   EXPECT_EQ(events(), "gone1 gone2 next1");
 }
 
+// A script's own scene or layer that native code also holds outlives the script's reference: the
+// collector and delete drop that reference instead of destroying what the scene graph still uses.
+TEST_F(Presenter, ScriptMadeNodesLiveWhileTheSceneGraphHoldsThem) {
+  run("host = presenter:addAndGetScene('host')\n"
+      "presenter:switchTo(host)\n"
+      "local kept = KvGameScene:new_local()\n"
+      "kept:init()\n"
+      "kept:setTag(41)\n"
+      "host:addChild(kept)\n"
+      "local layer = KvGameScene:new()\n"
+      "layer:init()\n"
+      "layer:setTag(42)\n"
+      "host:addChild(layer)\n"
+      "layer:delete()\n"
+      "kept, layer = nil, nil\n"
+      "collectgarbage(); collectgarbage()");
+  frame();
+  EXPECT_EQ(eval("host:getChildByTag(41):getTag() + host:getChildByTag(42):getTag()"), "83");
+  run("host:getChildByTag(41):removeFromParentAndCleanup(true)\n"
+      "host:getChildByTag(42):removeFromParentAndCleanup(true)");
+}
+
 TEST_F(Presenter, SceneTouchesGoToTheScriptTouchHandler) {
   run("seen = {}; answer = false\n"
       "scene = presenter:addAndGetScene('touch')\n"
