@@ -1,10 +1,12 @@
-# kv_add_zpk(<target> OUTPUT <file.zpk> DIR <source dir> [COMPRESS] [MEMBERS <name> <file>...])
+# kv_add_zpk(<target> OUTPUT <file.zpk> DIR <source dir> [COMPRESS] [MEMBERS <name> <file>...]
+#            [PACK_OPTIONS <zpk pack option>...])
 # Packs every regular file under DIR into OUTPUT with the zpk tool at build time; OUTPUT is relative to
 # the current binary directory, DIR to the current source directory. Repacks when a source file changes.
 # MEMBERS adds files made at build time (maps from kv_add_map, say; relative to the binary directory)
-# under the given member names. The package is made under a temporary name and renamed into place.
+# under the given member names. PACK_OPTIONS go to `zpk pack` (versions, say: patches carry them).
+# The package is made under a temporary name and renamed into place.
 function(kv_add_zpk target)
-  cmake_parse_arguments(Z "COMPRESS" "OUTPUT;DIR" "MEMBERS" ${ARGN})
+  cmake_parse_arguments(Z "COMPRESS" "OUTPUT;DIR" "MEMBERS;PACK_OPTIONS" ${ARGN})
   if(NOT Z_OUTPUT OR NOT Z_DIR)
     message(FATAL_ERROR "kv_add_zpk(${target}) needs OUTPUT and DIR")
   endif()
@@ -32,7 +34,7 @@ function(kv_add_zpk target)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${outDir}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${out}.tmp
-    COMMAND zpk pack ${out}.tmp ${dir} ${options}
+    COMMAND zpk pack ${out}.tmp ${dir} ${options} ${Z_PACK_OPTIONS}
     ${adds}
     COMMAND ${CMAKE_COMMAND} -E rename ${out}.tmp ${out}
     DEPENDS zpk ${inputs} ${member_files}

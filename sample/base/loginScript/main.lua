@@ -16,19 +16,23 @@ local game = {
 print(string.format("sample: visible %.2f x %.2f", game.size.width, game.size.height))
 
 -- In start order; each may have start(game) and tick(game, frame). Add a module by naming it here.
-local modules = {}
-for _, name in ipairs({"game.scenes", "game.connect", "game.demo"}) do
-  modules[#modules + 1] = require(name)
-end
-
-for _, module in ipairs(modules) do
-  if module.start then module.start(game) end
-end
-
-local frame = 0
-director:getScheduler():scheduleScriptFunc(function()
-  frame = frame + 1
-  for _, module in ipairs(modules) do
-    if module.tick then module.tick(game, frame) end
+local function startModules()
+  local modules = {}
+  for _, name in ipairs({"game.scenes", "game.connect", "game.demo"}) do
+    modules[#modules + 1] = require(name)
   end
-end, 0, false)
+  for _, module in ipairs(modules) do
+    if module.start then module.start(game) end
+  end
+  local frame = 0
+  director:getScheduler():scheduleScriptFunc(function()
+    frame = frame + 1
+    for _, module in ipairs(modules) do
+      if module.tick then module.tick(game, frame) end
+    end
+  end, 0, false)
+end
+
+-- With --arg update=URL the patches are fetched and merged first: the download and the merge let
+-- go of the packages for a while, and the modules should load the patched scripts.
+if not require("update").start(game, startModules) then startModules() end
