@@ -99,10 +99,10 @@ unsigned long capacityAt(lua_State* L, int index) {
 }
 
 // The script's buffer argument only stands in for the native buffer; the text comes back as a new string.
-int readerReadString(lua_State* L) {
-  iBinaryReader* self = selfAt<iBinaryReader>(L, "iBinaryReader", "ReadString");
+int readText(lua_State* L, const char* name, char* (iBinaryReader::*read)(char*, unsigned long)) {
+  iBinaryReader* self = selfAt<iBinaryReader>(L, "iBinaryReader", name);
   std::vector<char> buffer(capacityAt(L, 3));
-  const char* text = self->ReadString(buffer.data(), buffer.size());
+  const char* text = (self->*read)(buffer.data(), buffer.size());
   if (text)
     lua_pushstring(L, text);
   else
@@ -110,16 +110,9 @@ int readerReadString(lua_State* L) {
   return 1;
 }
 
-int readerReadStringNoLen(lua_State* L) {
-  iBinaryReader* self = selfAt<iBinaryReader>(L, "iBinaryReader", "ReadStringNoLen");
-  std::vector<char> buffer(capacityAt(L, 3));
-  const char* text = self->ReadStringNoLen(buffer.data(), buffer.size());
-  if (text)
-    lua_pushstring(L, text);
-  else
-    lua_pushnil(L);
-  return 1;
-}
+int readerReadString(lua_State* L) { return readText(L, "ReadString", &iBinaryReader::ReadString); }
+
+int readerReadStringNoLen(lua_State* L) { return readText(L, "ReadStringNoLen", &iBinaryReader::ReadStringNoLen); }
 
 int readerReadRawData(lua_State* L) {
   iBinaryReader* self = selfAt<iBinaryReader>(L, "iBinaryReader", "ReadRawData");
