@@ -66,6 +66,13 @@ class Recorder : public KvPackgePatchDelegate {
   int successes_ = 0;
 };
 
+// A patch to pack: file name, main version, old sub version, sub version, members.
+struct PatchSpec {
+  const char* file;
+  uint32_t mainVersion, oldSubVersion, subVersion;
+  std::vector<std::pair<std::string, Bytes>> files;
+};
+
 class PatchMergeTest : public kvtest::EngineTest {
  protected:
   void SetUp() override {
@@ -81,6 +88,19 @@ class PatchMergeTest : public kvtest::EngineTest {
   std::string path(const std::string& name) const { return env.writablePath() + name; }
 
   // extend.zpk raw, base.zpk compressed in 4 KiB chunks; both at sub version 4 and never patched.
+  // Packs the patches into the writable directory.
+  template <size_t N>
+  void packPatches(const PatchSpec (&patches)[N]) {
+    for (const PatchSpec& p : patches) {
+      PackSpec spec;
+      spec.mainVersion = p.mainVersion;
+      spec.oldSubVersion = p.oldSubVersion;
+      spec.subVersion = p.subVersion;
+      spec.files = p.files;
+      ASSERT_TRUE(pack(env.dir(), path(p.file), spec));
+    }
+  }
+
   void packBases() {
     PackSpec extend;
     extend.subVersion = 4;
@@ -230,12 +250,6 @@ TEST_F(PatchMergeTest, TheSamePatchTwiceChangesNothingTheSecondTime) {
   EXPECT_EQ(readState(path("extend.zpk")).members.at("keep.txt"), text("patched\n"));
 }
 
-// Packs the patches (main version, old sub version, sub version, members) into the writable directory.
-struct PatchSpec {
-  const char* file;
-  uint32_t mainVersion, oldSubVersion, subVersion;
-  std::vector<std::pair<std::string, Bytes>> files;
-};
 
 TEST_F(PatchMergeTest, PatchesOfOneMainVersionApplyBySubVersion) {
   packBases();
@@ -243,14 +257,7 @@ TEST_F(PatchMergeTest, PatchesOfOneMainVersionApplyBySubVersion) {
       {"p7.zpk", 0, 6, 7, {{"extend/a.txt", text("seven\n")}}},
       {"p6.zpk", 0, 4, 6, {{"extend/a.txt", text("six\n")}, {"extend/six.txt", text("6\n")}}},
   };
-  for (const PatchSpec& p : patches) {
-    PackSpec spec;
-    spec.mainVersion = p.mainVersion;
-    spec.oldSubVersion = p.oldSubVersion;
-    spec.subVersion = p.subVersion;
-    spec.files = p.files;
-    ASSERT_TRUE(pack(env.dir(), path(p.file), spec));
-  }
+  packPatches(patches);
   merge({"p7.zpk", "p6.zpk"});
   EXPECT_EQ(recorder->successes(), 1);
   EXPECT_TRUE(recorder->errors().empty());
@@ -270,14 +277,7 @@ TEST_F(PatchMergeTest, AHigherMainVersionAppliesFirst) {
       {"main0.zpk", 0, 4, 6, {{"extend/a.txt", text("main 0\n")}}},
       {"main1.zpk", 1, 4, 8, {{"extend/a.txt", text("main 1\n")}}},
   };
-  for (const PatchSpec& p : patches) {
-    PackSpec spec;
-    spec.mainVersion = p.mainVersion;
-    spec.oldSubVersion = p.oldSubVersion;
-    spec.subVersion = p.subVersion;
-    spec.files = p.files;
-    ASSERT_TRUE(pack(env.dir(), path(p.file), spec));
-  }
+  packPatches(patches);
   merge({"main0.zpk", "main1.zpk"});
   // main1 first; main0's member then finds the base past its version.
   EXPECT_EQ(recorder->successes(), 1);
