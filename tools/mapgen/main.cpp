@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/platform/FileSystem.h"
+#include "framework/orvane/map/SpriteMove.h"
 #include "tools/mapgen/GridMap.h"
 #include "tools/mapgen/MapDescription.h"
 #include "tools/mapgen/MapDump.h"
@@ -60,7 +61,11 @@ int dump(const std::string& path) {
         std::cerr << "mapgen: cannot read " << path << "\n";
         return 1;
     }
-    if (!mapgen::dumpMapFile(bytes, std::cout)) {
+    // The reader hands walkability layers to the process's grid, as in the game.
+    cmap::SpriteMove::Init();
+    const bool loaded = mapgen::dumpMapFile(bytes, std::cout);
+    cmap::SpriteMove::End();
+    if (!loaded) {
         std::cerr << "mapgen: " << path << " does not load as a map\n";
         return 1;
     }
