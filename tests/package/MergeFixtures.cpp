@@ -38,17 +38,17 @@ int zpk(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool pack(const kvtest::TempDir& scratch, const std::string& out, const PackSpec& spec) {
+bool pack(const kvtest::TempDir& scratch, const std::string& out, const PackSpec& recipe) {
   static std::atomic<int> serial{0};
   const std::string dir = "src" + std::to_string(serial++);
-  for (const auto& [name, content] : spec.files) {
+  for (const auto& [name, content] : recipe.files) {
     scratch.write(dir + "/" + name, std::string(content.begin(), content.end()));
   }
-  std::vector<std::string> args = {"pack", out, scratch.file(dir), "--chunk", std::to_string(spec.chunk),
-                                    "--sub-version", std::to_string(spec.subVersion), "--old-sub-version",
-                                    std::to_string(spec.oldSubVersion), "--main-version",
-                                    std::to_string(spec.mainVersion)};
-  if (spec.compress) args.push_back("--compress");
+  std::vector<std::string> args = {"pack", out, scratch.file(dir), "--chunk", std::to_string(recipe.chunk),
+                                    "--sub-version", std::to_string(recipe.subVersion), "--old-sub-version",
+                                    std::to_string(recipe.oldSubVersion), "--main-version",
+                                    std::to_string(recipe.mainVersion)};
+  if (recipe.compress) args.push_back("--compress");
   return zpk(args) == 0;
 }
 

@@ -29,7 +29,7 @@ struct PackSpec {
 // Runs zpk with the arguments (each quoted); its exit code.
 int zpk(const std::vector<std::string>& args);
 // Packs the files into `out` with zpk, through a fresh folder below `scratch`; false when zpk fails.
-bool pack(const kvtest::TempDir& scratch, const std::string& out, const PackSpec& spec);
+bool pack(const kvtest::TempDir& scratch, const std::string& out, const PackSpec& recipe);
 // zpk add of one raw member.
 bool addRaw(const kvtest::TempDir& scratch, const std::string& package, const std::string& name, const Bytes& content);
 

@@ -92,12 +92,12 @@ class PatchMergeTest : public kvtest::EngineTest {
   template <size_t N>
   void packPatches(const PatchSpec (&patches)[N]) {
     for (const PatchSpec& p : patches) {
-      PackSpec spec;
-      spec.mainVersion = p.mainVersion;
-      spec.oldSubVersion = p.oldSubVersion;
-      spec.subVersion = p.subVersion;
-      spec.files = p.files;
-      ASSERT_TRUE(pack(env.dir(), path(p.file), spec));
+      PackSpec recipe;
+      recipe.mainVersion = p.mainVersion;
+      recipe.oldSubVersion = p.oldSubVersion;
+      recipe.subVersion = p.subVersion;
+      recipe.files = p.files;
+      ASSERT_TRUE(pack(env.dir(), path(p.file), recipe));
     }
   }
 
