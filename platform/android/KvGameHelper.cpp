@@ -19,17 +19,21 @@ int KvGameHelper::m_callBackHandler = 0;
 
 namespace {
 
-// The path that an operation may write or remove: absolute paths as they are, relative ones under the
-// writable directory. Empty, after one log line, for a null path or one that would leave the directory.
+// Absolute paths as they are, relative ones under the writable directory.
+std::string fromWritable(const char* path) {
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  return files->isAbsolutePath(path) ? std::string(path) : files->getWritablePath() + path;
+}
+
+// The path that an operation may write or remove. Empty, after one log line, for a null path or one
+// that would leave the writable directory.
 std::string writablePathFor(const char* operation, const char* path) {
   if (!path) {
     engine::log("KvGameHelper::%s refused: no path", operation);
     return "";
   }
-  engine::FileUtils* files = engine::FileUtils::getInstance();
-  std::string base = files->getWritablePath();
-  std::string full = files->isAbsolutePath(path) ? std::string(path) : base + path;
-  if (!engine::isPathInside(base, full)) {
+  std::string full = fromWritable(path);
+  if (!engine::isPathInside(engine::FileUtils::getInstance()->getWritablePath(), full)) {
     engine::log("KvGameHelper::%s refused %s: outside the writable directory", operation, path);
     return "";
   }
@@ -44,7 +48,7 @@ void notifyDone(int handler) {
 
 std::string KvGameHelper::getExtStoragePath() { return engine::FileUtils::getInstance()->getWritablePath(); }
 
-bool KvGameHelper::isDirExist(const char* path) { return path && access(path, F_OK) == 0; }
+bool KvGameHelper::isDirExist(const char* path) { return path && access(fromWritable(path).c_str(), F_OK) == 0; }
 
 bool KvGameHelper::createDir(const char* path) {
   if (!path) return false;

@@ -16,7 +16,8 @@ class KvGameHelper {
 
   // The engine's writable directory, ending in "/".
   static std::string getExtStoragePath();
-  // True when an entry (file or directory) of that name exists.
+  // True when an entry (file or directory) of that name exists; a relative path is taken from the
+  // writable directory, as the operations below take it.
   static bool isDirExist(const char* path);
 
   // The paths written or removed below must lie inside the writable directory (relative ones are taken

@@ -31,8 +31,12 @@ class GameHelperTest : public kvtest::BridgeFixture {
 };
 
 TEST_F(GameHelperTest, CreateDirMakesEveryLevelInsideTheWritableDirectory) {
+  EXPECT_FALSE(KvGameHelper::isDirExist("a"));
   EXPECT_TRUE(KvGameHelper::createDir("a\\b"));
   EXPECT_TRUE(isDir(writable_ + "a/b"));
+  // isDirExist takes a relative path from the same place.
+  EXPECT_TRUE(KvGameHelper::isDirExist("a/b"));
+  EXPECT_TRUE(KvGameHelper::isDirExist((writable_ + "a/b").c_str()));
   EXPECT_TRUE(KvGameHelper::createDir("a\\b"));  // existing directories pass
   EXPECT_TRUE(KvGameHelper::createDir((writable_ + "c/d/").c_str()));
   EXPECT_TRUE(isDir(writable_ + "c/d"));
