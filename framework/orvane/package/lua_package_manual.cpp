@@ -1,7 +1,6 @@
 // KvPackageManager:getFileData(name) for scripts: the member's bytes as one Lua string (zeros kept), or
-// nil; the block the manager allocated is freed here. KvPackgePatchLuaDelegate's delete and garbage
-// collection drop the script's reference instead of destroying it: the scheduler and the merger may
-// still hold the delegate.
+// nil; the block the manager allocated is freed here. KvPackgePatchLuaDelegate's delete also stops the
+// delivery, so a deleted delegate stops calling its handler while the merger still holds it.
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -37,13 +36,6 @@ int deleteLuaDelegate(lua_State* L) {
   return 0;
 }
 
-// A collected new_local delegate keeps delivering while the merger or the scheduler holds it.
-int collectLuaDelegate(lua_State* L) {
-  auto* self = static_cast<KvPackgePatchLuaDelegate*>(tolua_tousertype(L, 1, nullptr));
-  if (self) self->release();
-  return 0;
-}
-
 }  // namespace
 
 void kv_lua_package_manual(lua_State* L) {
@@ -55,9 +47,4 @@ void kv_lua_package_manual(lua_State* L) {
   tolua_function(L, "delete", deleteLuaDelegate);
   tolua_endmodule(L);
   tolua_endmodule(L);
-  luaL_getmetatable(L, "KvPackgePatchLuaDelegate");
-  lua_pushstring(L, ".collector");
-  lua_pushcfunction(L, collectLuaDelegate);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
 }
