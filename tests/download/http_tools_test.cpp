@@ -58,6 +58,7 @@ TEST_F(HttpToolsTest, AnswersReachTheHandlerWithCodeTagAndBody) {
     std::string body;  // Lua expression
     std::string code;
     std::string answer;  // Lua expression compared with the body received
+    std::string length = "#body";  // Lua expression
   };
   const Case cases[] = {
       {"get", "/hello", "kTypeGet", "''", "200", "'hello'"},
@@ -65,12 +66,14 @@ TEST_F(HttpToolsTest, AnswersReachTheHandlerWithCodeTagAndBody) {
       {"get sends no body", "/echo", "kTypeGet", "'ignored'", "200", "''"},
       {"not found", "/missing", "kTypeGet", "''", "404", "'not found'"},
       {"unknown kind: no method", "/hello", "5", "''", "-1", "''"},
+      {"a length past the body sends the body only", "/echo", "kTypePost", "'ab'", "200", "'ab'", "1e6"},
+      {"a shorter length sends that much", "/echo", "kTypePost", "'abcd'", "200", "'ab'", "2"},
   };
   int count = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run("local body = " + c.body + "\ntools:send('" + url(c.path) + "', " + c.type + ", 'tag" + std::to_string(count) +
-        "', body, #body)");
+        "', body, " + c.length + ")");
     ASSERT_TRUE(waitAnswers(++count));
     const std::string last = "answers[" + std::to_string(count) + "]";
     EXPECT_EQ(eval(last + "[1]"), c.code);

@@ -1,14 +1,19 @@
 // Base64Code for scripts: both directions carry bytes that may hold zeros, so the texts go through
-// length-aware Lua strings rather than the generated C-string wrappers.
+// length-aware Lua strings rather than the generated C-string wrappers. HttpTools:send likewise takes
+// its body as a Lua string, and a length past the string's end is cut to the bytes given.
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
 #include <tolua++.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
+#include "engine/script/LuaNumber.h"
 #include "framework/orvane/download/Base64Code.h"
+#include "framework/orvane/download/HttpTools.h"
 
 namespace {
 
@@ -28,6 +33,26 @@ int decode(lua_State* L) {
   return 1;
 }
 
+int send(lua_State* L) {
+  tolua_Error error;
+  if (!tolua_isusertype(L, 1, "HttpTools", 0, &error)) {
+    tolua_error(L, "#ferror in function 'send'.", &error);
+    return 0;
+  }
+  HttpTools* self = static_cast<HttpTools*>(tolua_tousertype(L, 1, nullptr));
+  const char* url = lua_tostring(L, 2);
+  const int type = kvlua::numberCast<int>(lua_tonumber(L, 3));
+  const char* tag = lua_tostring(L, 4);
+  size_t given = 0;
+  const char* data = lua_tolstring(L, 5, &given);
+  const lua_Number asked = lua_tonumber(L, 6);
+  const int length = asked > 0 ? static_cast<int>(std::min<lua_Number>(
+                                     {asked, static_cast<lua_Number>(given), static_cast<lua_Number>(INT_MAX)}))
+                               : 0;
+  if (self) self->send(url, type, tag, data, length);
+  return 0;
+}
+
 }  // namespace
 
 void kv_lua_download_manual(lua_State* L) {
@@ -35,6 +60,9 @@ void kv_lua_download_manual(lua_State* L) {
   tolua_beginmodule(L, "Base64Code");
   tolua_function(L, "encode", encode);
   tolua_function(L, "decode", decode);
+  tolua_endmodule(L);
+  tolua_beginmodule(L, "HttpTools");
+  tolua_function(L, "send", send);
   tolua_endmodule(L);
   tolua_endmodule(L);
 }
