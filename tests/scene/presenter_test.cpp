@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/Node.h"
+#include "engine/script/LuaStack.h"
 #include "framework/orvane/game/KvGameScene.h"
 #include "framework/orvane/game/KvGameSceneMgr.h"
 #include "framework/orvane/net/KvGameSimulator.h"
@@ -118,6 +119,29 @@ TEST_F(Presenter, EnterAndExitHandlersGetTheSceneTheirKindAndTheContext) {
       "presenter:switchTo(a)\n");
   EXPECT_EQ(events(), "a1 a2 b1 b2 a1");
   EXPECT_EQ(eval("presenter:getCrtScene():getContext() .. SceneEventEnter .. SceneEventExit"), "a12");
+}
+
+TEST_F(Presenter, AReplacedSceneHandlerIsFreedUnlessTheOtherKindUsesIt) {
+  run("function first() events[#events + 1] = 'first' end\n"
+      "function second() events[#events + 1] = 'second' end");
+  const int shared = handlerOf("first");
+  const int other = handlerOf("second");
+  auto alive = [this](int handler) {
+    if (!engine::pushScriptHandler(L(), handler)) return false;
+    lua_pop(L(), 1);
+    return true;
+  };
+  KvGameScene* scene = presenter_->addAndGetScene("handlers");
+  scene->addSceneEventHandler(SceneEventEnter, shared);
+  scene->addSceneEventHandler(SceneEventExit, shared);
+  scene->addSceneEventHandler(SceneEventEnter, shared);
+  scene->addSceneEventHandler(SceneEventEnter, other);
+  EXPECT_TRUE(alive(shared)) << "the exit handler still uses it";
+  scene->addSceneEventHandler(SceneEventExit, other);
+  EXPECT_FALSE(alive(shared));
+  presenter_->switchTo(scene);
+  presenter_->switchTo(presenter_->addAndGetScene("next"));
+  EXPECT_EQ(events(), "second second");
 }
 
 TEST_F(Presenter, TheFirstSceneOfAContextIsKept) {

@@ -70,11 +70,14 @@ void KvGameScene::removeDialogLayer(engine::Node* node, bool cleanup) { m_dialog
 engine::Node* KvGameScene::getDialogLayerByTag(int tag) const { return m_dialogLayer->getChildByTag(tag); }
 
 void KvGameScene::addSceneEventHandler(int type, int handler) {
-  if (type == SceneEventEnter) {
-    m_enterHandler = handler;
-  } else if (type == SceneEventExit) {
-    m_exitHandler = handler;
-  }
+  int* slot = type == SceneEventEnter ? &m_enterHandler : type == SceneEventExit ? &m_exitHandler : nullptr;
+  if (!slot) return;
+  int replaced = *slot;
+  *slot = handler;
+  // Each script call registers its function anew, so a replaced handler would never be freed; one
+  // the other kind still uses stays.
+  if (replaced && replaced != handler && replaced != m_enterHandler && replaced != m_exitHandler)
+    engine::LuaEngine::defaultEngine()->removeScriptHandler(replaced);
 }
 
 void KvGameScene::onEnter() {

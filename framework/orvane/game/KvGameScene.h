@@ -37,7 +37,8 @@ class KvGameScene : public RTLayer {
   engine::Node* getDialogLayerByTag(int tag) const;
 
   // SceneEventEnter or SceneEventExit; other kinds are ignored. The handler is called with the scene
-  // (raw pointer), the kind and the context.
+  // (raw pointer), the kind and the context. The handler it replaces is freed unless the other kind
+  // uses it too.
   void addSceneEventHandler(int type, int handler);
 
   // The layer's own processing first, then the handler.
