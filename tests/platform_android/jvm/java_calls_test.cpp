@@ -1,5 +1,6 @@
 // Native -> Java: every call reaches its stand-in method with its arguments, and missing or throwing
 // methods leave the client running with the default result.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -173,6 +174,18 @@ TEST_F(JavaCallsTest, ClassesAreCachedAsGlobalReferences) {
   jclass fromThread = nullptr;
   std::thread([&fromThread] { fromThread = engine::JniHelper::getClassID("com/brackenfold/shell/VireoLogin"); }).join();
   EXPECT_EQ(fromThread, login);
+}
+
+// Native code outside the shipped library reaches the calls by name, as the VM reaches the entries;
+// the test library has copies of its own, so only the shipped library's own symbols count.
+TEST_F(JavaCallsTest, TheShippedLibraryExportsTheCallsAndEntries) {
+  void* library = dlopen("libkvgame.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << dlerror();
+  for (const char* name : {"JNI_OnLoad", "jni_getSrvListSuccess", "jni_openPay", "Java_com_oskel_CallJava_loginsucess",
+                           "Java_com_brackenfold_shell_VireoLogin_native_1loginSuccess"}) {
+    EXPECT_NE(dlsym(library, name), nullptr) << name;
+  }
+  dlclose(library);
 }
 
 // Run under the harness's checked JNI: a reference left behind per call would overflow the test's frame
