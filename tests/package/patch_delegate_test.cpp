@@ -64,6 +64,16 @@ TEST_F(PatchDelegateTest, DeliversProgressTheLastErrorAndSuccessOncePerSecond) {
   run("quiet:delete()");
 }
 
+// delete on a new_local delegate gives up the script's reference once: the collector must not give it
+// up again while the merger still holds the delegate.
+TEST_F(PatchDelegateTest, DeletingALocalDelegateLeavesItToItsOtherHolders) {
+  run("local d = KvPackgePatchLuaDelegate:new_local() d:setLuaHandler(record) "
+      "KvPackageManager:Instance():setPackageDelegateProtocl(d) d:delete() d = nil collectgarbage()");
+  tick(1.1f);
+  EXPECT_EQ(takeCalls(), "") << "a deleted delegate delivers nothing";
+  KvPackageManager::Instance()->completePackage();
+}
+
 TEST_F(PatchDelegateTest, AScriptMergesAPatchAndHearsOfItsSuccess) {
   PackSpec extend;
   extend.subVersion = 4;

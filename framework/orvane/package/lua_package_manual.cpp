@@ -27,10 +27,19 @@ int getFileData(lua_State* L) {
   return 1;
 }
 
-// delete: the delegate stops delivering and the script's reference goes.
+// delete: the delegate stops delivering and the script's reference goes. A new_local delegate also
+// leaves tolua's collection list, or its collector would release that reference a second time.
 int deleteLuaDelegate(lua_State* L) {
   auto* self = static_cast<KvPackgePatchLuaDelegate*>(tolua_tousertype(L, 1, nullptr));
   if (!self) return luaL_error(L, "KvPackgePatchLuaDelegate:delete()");
+  lua_pushstring(L, "tolua_gc");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, self);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
   self->stop();
   self->release();
   return 0;
