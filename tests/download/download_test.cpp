@@ -215,6 +215,15 @@ TEST_F(DownloadTest, DigestsAreComparedInLowerCaseAndTheLastOneAddedCounts) {
   EXPECT_EQ(readFile(stored("case.zpk")), bytes);
 }
 
+TEST_F(DownloadTest, TheFileIsNamedAfterThePathWithoutTheQuery) {
+  const std::string bytes = contentOf("token.zpk");
+  served("token.zpk", bytes);
+  add(url("/token.zpk?session=secret#part"), md5Of(bytes));
+  EXPECT_EQ(runSeries(), (std::vector<std::string>{"4,3000, ", "3,3000,token.zpk", "2,3000,token.zpk", "6,0, "}));
+  EXPECT_EQ(readFile(stored("token.zpk")), bytes);
+  EXPECT_FALSE(log_.contains("secret"));
+}
+
 TEST_F(DownloadTest, WithoutADelegateFilesAreStillVerified) {
   const std::string good = contentOf("quiet.zpk"), wrong = contentOf("unchecked.zpk");
   served("quiet.zpk", good);

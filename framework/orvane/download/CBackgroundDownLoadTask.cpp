@@ -179,10 +179,12 @@ void CBackgroundDownLoadTask::startNextPackage() {
 }
 
 bool CBackgroundDownLoadTask::prepareLocalFile(const std::string& url, const KvDownload::KvPackageInfo& info) {
-  const size_t slash = url.rfind('/');
-  m_currentName = slash == std::string::npos ? std::string() : url.substr(slash + 1);
+  // The query and fragment are no part of the name (and may carry session data).
+  const std::string address = withoutQuery(url);
+  const size_t slash = address.rfind('/');
+  m_currentName = slash == std::string::npos ? std::string() : address.substr(slash + 1);
   if (!isPlainFileName(m_currentName)) {
-    engine::log("CBackgroundDownLoadTask refuses the file name of %s", withoutQuery(url).c_str());
+    engine::log("CBackgroundDownLoadTask refuses the file name of %s", address.c_str());
     if (s_delegate) s_delegate->onError(kCreateFile);
     return false;
   }
