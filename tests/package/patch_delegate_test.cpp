@@ -74,6 +74,14 @@ TEST_F(PatchDelegateTest, DeletingALocalDelegateLeavesItToItsOtherHolders) {
   KvPackageManager::Instance()->completePackage();
 }
 
+TEST_F(PatchDelegateTest, HandingTheSameDelegateInAgainKeepsItDelivering) {
+  run("d = KvPackgePatchLuaDelegate:new() d:setLuaHandler(record) local m = KvPackageManager:Instance() "
+      "m:setPackageDelegateProtocl(d) m:setPackageDelegateProtocl(d) d:onSuccess()");
+  tick(1.1f);
+  EXPECT_EQ(takeCalls(), "0,0,0,0 2,0,0,0");
+  run("d:delete()");
+}
+
 TEST_F(PatchDelegateTest, AScriptMergesAPatchAndHearsOfItsSuccess) {
   PackSpec extend;
   extend.subVersion = 4;

@@ -54,7 +54,8 @@ void KvPackageUpdateMgr::setDelegate(KvPackgePatchDelegate* delegate) {
     m_delegate = delegate;
   }
   if (previous) {
-    previous->stop();
+    // The same delegate handed in again (a script retrying a merge) must keep listening.
+    if (previous != delegate) previous->stop();
     previous->release();
   }
 }

@@ -27,7 +27,7 @@ class KvPackageUpdateMgr : public KvExecutionThreadService {
   // Stops the worker, closes every package, releases the delegate and destroys the singleton.
   static void fini();
 
-  // The previous delegate gets stop() and is released; the new one is retained.
+  // The previous delegate, unless it is the new one, gets stop(); it is released and the new one retained.
   void setDelegate(KvPackgePatchDelegate* delegate);
   // Queues a patch package; one that cannot be opened fails the whole merge (nothing is applied).
   void addPatch(const std::string& path);
