@@ -4,6 +4,12 @@
 
 #include <string>
 
+// C linkage gives the calls their plain symbol names; their callers are C++, so text results stay
+// std::string, which clang would otherwise flag as foreign to C.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" {
 void jni_getSrvListSuccess(const char* text);
 void jni_bridgeAuthSuccess(const char* text);
@@ -29,3 +35,6 @@ bool jni_needShowCustomTopupView();
 void jni_loginError(int code);
 void jni_openPay(const char* text, int n);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
