@@ -402,6 +402,27 @@ class DownloadBindings : public kvtest::LuaFixture {
   }
 };
 
+TEST_F(DownloadBindings, AReplacedDelegateHandlerIsFreed) {
+  engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
+  run("function f() end");
+  const int first = handlerOf("f");
+  const int second = handlerOf("f");
+  auto registered = [this](int handler) {
+    const bool found = engine::pushScriptHandler(L(), handler);
+    if (found) lua_pop(L(), 1);
+    return found;
+  };
+  KvDownLoadDelegateLua* delegate = new KvDownLoadDelegateLua();
+  delegate->setHandler(first);
+  delegate->setHandler(first);
+  EXPECT_TRUE(registered(first));
+  delegate->setHandler(second);
+  EXPECT_FALSE(registered(first));
+  EXPECT_TRUE(registered(second));
+  delegate->release();
+  engine::ScriptEngineManager::sharedManager()->removeScriptEngine();
+}
+
 TEST_F(DownloadBindings, ScriptsSeeTheClassesAndConstantsByTheirNames) {
   const char* functions[] = {
       "HttpTools.getInstance", "HttpTools.send", "HttpTools.requestCallBack", "HttpTools.registLuaCallBack",

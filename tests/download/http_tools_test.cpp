@@ -8,6 +8,8 @@
 
 #include "engine/base/MainThreadQueue.h"
 #include "engine/network/HttpClient.h"
+#include "engine/script/LuaStack.h"
+#include "framework/orvane/download/HttpTools.h"
 #include "framework/orvane/script/KvScriptManager.h"
 #include "tests/support/LuaFixture.h"
 #include "tools/devserver/DevServer.h"
@@ -93,6 +95,26 @@ TEST_F(HttpToolsTest, LogsLeaveOutTheQueryAndTheSharedInstanceIsOne) {
   EXPECT_FALSE(log_.contains("secret"));
   EXPECT_EQ(eval("rawequal(HttpTools:getInstance(), HttpTools:getInstance())"), "true");
   EXPECT_EQ(eval("kTypePost .. ',' .. kTypeGet"), "0,1");
+}
+
+TEST_F(HttpToolsTest, ReplacedAndDestroyedHandlersAreFreed) {
+  run("function f() end");
+  const int first = handlerOf("f");
+  const int second = handlerOf("f");
+  auto registered = [this](int handler) {
+    const bool found = engine::pushScriptHandler(L(), handler);
+    if (found) lua_pop(L(), 1);
+    return found;
+  };
+  HttpTools* tools = new HttpTools();
+  tools->registLuaCallBack(first);
+  tools->registLuaCallBack(first);
+  EXPECT_TRUE(registered(first));
+  tools->registLuaCallBack(second);
+  EXPECT_FALSE(registered(first));
+  EXPECT_TRUE(registered(second));
+  tools->release();
+  EXPECT_FALSE(registered(second));
 }
 
 }  // namespace

@@ -24,7 +24,17 @@ HttpTools* HttpTools::getInstance() {
   return instance;
 }
 
-void HttpTools::registLuaCallBack(int handler) { m_handler = handler; }
+HttpTools::~HttpTools() { registLuaCallBack(0); }
+
+void HttpTools::registLuaCallBack(int handler) {
+  // Each script call registers its function anew, so the handler it replaces would never be freed.
+  if (m_handler && m_handler != handler) {
+    if (engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine()) {
+      lua->removeScriptHandler(m_handler);
+    }
+  }
+  m_handler = handler;
+}
 
 void HttpTools::send(const char* url, int type, const char* tag, const char* data, int length) {
   engine::HttpRequest* request = new engine::HttpRequest();

@@ -17,6 +17,10 @@ class HttpTools : public engine::Object {
   // Shared instance, created on first use and kept for the process.
   static HttpTools* getInstance();
 
+  // Frees the registered handler (the object is destroyed on the engine thread).
+  ~HttpTools() override;
+
+  // Replaces the handler; the one it replaces is freed.
   void registLuaCallBack(int handler);
   // kTypePost sends data as a POST body, kTypeGet a GET; another type leaves the method unset,
   // which the client answers with code -1. The object stays alive until its answer.

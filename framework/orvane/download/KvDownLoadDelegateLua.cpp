@@ -9,8 +9,18 @@ const float kDeliveryInterval = 0.3f;
 }
 
 void KvDownLoadDelegateLua::setHandler(int handler) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_handler = handler;
+  int replaced = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_handler != handler) replaced = m_handler;
+    m_handler = handler;
+  }
+  // Each script call registers its function anew, so the handler it replaces would never be freed.
+  if (replaced) {
+    if (engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine()) {
+      lua->removeScriptHandler(replaced);
+    }
+  }
 }
 
 void KvDownLoadDelegateLua::queue(int kind, uint32_t value, const char* name) {

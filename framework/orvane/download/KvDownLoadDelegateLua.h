@@ -22,6 +22,7 @@ enum {
 
 class KvDownLoadDelegateLua : public KvDownloadDelegateProtocl {
  public:
+  // Engine thread. Replaces the handler; the one it replaces is freed.
   void setHandler(int handler);
 
   void onError(ErrorCode code) override;
