@@ -1,8 +1,10 @@
-// Included by every generated binding: the handler parameter type and the helpers that the
-// build's post-processing of generated wrappers calls.
+// Included by every generated binding and the hand-written wrappers beside them: the handler
+// parameter type, the helpers that the build's post-processing of generated wrappers calls, and
+// the argument checks hand-written wrappers share.
 #pragma once
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 #include <tolua++.h>
@@ -22,6 +24,22 @@ int kvlua_isfunction(lua_State* L, int lo, tolua_Error* err);
 int kvlua_ref_function(lua_State* L, int lo);
 
 namespace kvlua {
+
+// Typed tolua++ user data of typeName (or a class derived from it) at index; nullptr for anything else.
+template <typename T>
+T* typedAt(lua_State* L, int index, const char* typeName) {
+  tolua_Error error;
+  if (lua_type(L, index) != LUA_TUSERDATA || !tolua_isusertype(L, index, typeName, 0, &error)) return nullptr;
+  return static_cast<T*>(tolua_tousertype(L, index, nullptr));
+}
+
+// The self argument of a hand-written method; a Lua error, as generated wrappers raise, when it is wrong.
+template <typename T>
+T* selfAt(lua_State* L, const char* typeName, const char* function) {
+  T* self = typedAt<T>(L, 1, typeName);
+  if (!self) luaL_error(L, "invalid 'self' in function '%s'", function);
+  return self;
+}
 
 // What a script's delete and the collector of a new_local object do. A reference-counted object
 // drops the script's reference instead of being destroyed: native code (a parent node, a pending

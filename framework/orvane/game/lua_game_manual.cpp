@@ -10,6 +10,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "engine/base/Log.h"
+#include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaNumber.h"
 #include "engine/script/LuaStack.h"
 #include "framework/orvane/game/KvPriorityNotificationCenter.h"
@@ -19,20 +20,6 @@ namespace {
 
 // Registry table of the handler numbers registered here, per state.
 const char kOwnedHandlers[] = "kv.notification.handlers";
-
-template <typename T>
-T* typedAt(lua_State* L, int index, const char* typeName) {
-  tolua_Error error;
-  if (lua_type(L, index) != LUA_TUSERDATA || !tolua_isusertype(L, index, typeName, 0, &error)) return nullptr;
-  return static_cast<T*>(tolua_tousertype(L, index, nullptr));
-}
-
-template <typename T>
-T* selfAt(lua_State* L, const char* typeName, const char* function) {
-  T* self = typedAt<T>(L, 1, typeName);
-  if (!self) luaL_error(L, "invalid 'self' in function '%s'", function);
-  return self;
-}
 
 int intAt(lua_State* L, int index) { return kvlua::clampToInt(lua_tonumber(L, index)); }
 
@@ -86,12 +73,12 @@ bool notificationArgument(lua_State* L, int index, iBinaryReader** reader, engin
     *reader = static_cast<iBinaryReader*>(lua_touserdata(L, index));
     return true;
   }
-  if ((*reader = typedAt<iBinaryReader>(L, index, "iBinaryReader"))) return true;
-  return (*object = typedAt<engine::Object>(L, index, "Object")) != nullptr;
+  if ((*reader = kvlua::typedAt<iBinaryReader>(L, index, "iBinaryReader"))) return true;
+  return (*object = kvlua::typedAt<engine::Object>(L, index, "Object")) != nullptr;
 }
 
 int centerAddObserver(lua_State* L) {
-  auto* center = selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "addObserver");
+  auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "addObserver");
   int id = intAt(L, 2);
   if (!lua_isfunction(L, 3)) {
     engine::log("KvPriorityNotificationCenter:addObserver: the observer must be a function, got %s",
@@ -108,7 +95,7 @@ int centerAddObserver(lua_State* L) {
 
 // removeObserver(function, id) or removeObserver(target, id).
 int centerRemoveObserver(lua_State* L) {
-  auto* center = selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "removeObserver");
+  auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "removeObserver");
   int id = intAt(L, 3);
   if (lua_isfunction(L, 2)) {
     int handler = observingHandler(L, center, id, 2);
@@ -120,7 +107,7 @@ int centerRemoveObserver(lua_State* L) {
     }
     return 0;
   }
-  if (auto* target = typedAt<engine::Object>(L, 2, "Object")) {
+  if (auto* target = kvlua::typedAt<engine::Object>(L, 2, "Object")) {
     center->removeObserver(target, id);
     return 0;
   }
@@ -130,7 +117,7 @@ int centerRemoveObserver(lua_State* L) {
 }
 
 int centerPostNotification(lua_State* L) {
-  auto* center = selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "postNotification");
+  auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "postNotification");
   int id = intAt(L, 2);
   iBinaryReader* reader;
   engine::Object* object;
@@ -147,7 +134,7 @@ int centerPostNotification(lua_State* L) {
 }
 
 int observerPerformSelector(lua_State* L) {
-  auto* observer = selfAt<KvPriorityNotificationObserver>(L, "KvPriorityNotificationObserver", "performSelector");
+  auto* observer = kvlua::selfAt<KvPriorityNotificationObserver>(L, "KvPriorityNotificationObserver", "performSelector");
   iBinaryReader* reader;
   engine::Object* object;
   if (!notificationArgument(L, 2, &reader, &object)) {
@@ -164,7 +151,7 @@ int observerPerformSelector(lua_State* L) {
 
 // A member-function pointer has no script form; scripts learn whether the observer has one.
 int observerGetSelector(lua_State* L) {
-  auto* observer = selfAt<KvPriorityNotificationObserver>(L, "KvPriorityNotificationObserver", "getSelector");
+  auto* observer = kvlua::selfAt<KvPriorityNotificationObserver>(L, "KvPriorityNotificationObserver", "getSelector");
   lua_pushboolean(L, observer->getSelector() != nullptr);
   return 1;
 }

@@ -8,22 +8,13 @@ extern "C" {
 #include <tolua++.h>
 
 #include "engine/base/Array.h"
+#include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaNumber.h"
 #include "framework/orvane/map/LogicFinder.h"
 #include "framework/orvane/map/SpriteMove.h"
 #include "framework/orvane/map/pathPoint.h"
 
 namespace {
-
-template <typename T>
-T* selfAt(lua_State* L, const char* typeName, const char* function) {
-  tolua_Error error;
-  if (lua_type(L, 1) != LUA_TUSERDATA || !tolua_isusertype(L, 1, typeName, 0, &error)) {
-    luaL_error(L, "invalid 'self' in function '%s'", function);
-    return nullptr;
-  }
-  return static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-}
 
 int intAt(lua_State* L, int index) { return kvlua::numberCast<int>(luaL_checknumber(L, index)); }
 
@@ -38,7 +29,7 @@ void pushPoints(lua_State* L, engine::Array* points) {
 
 // finder:ReLoad() -> bool: the process-wide grid (false before SpriteMove.Init or while it is empty).
 int finderReLoad(lua_State* L) {
-  cmap::LogicFinder* finder = selfAt<cmap::LogicFinder>(L, "LogicFinder", "ReLoad");
+  cmap::LogicFinder* finder = kvlua::selfAt<cmap::LogicFinder>(L, "LogicFinder", "ReLoad");
   const bool loaded = cmap::SpriteMove::slogicblock && finder->ReLoad(*cmap::SpriteMove::slogicblock);
   lua_pushboolean(L, loaded);
   return 1;
@@ -46,7 +37,7 @@ int finderReLoad(lua_State* L) {
 
 // finder:findPath(startX, startY, endX, endY) -> bool, cells.
 int finderFindPath(lua_State* L) {
-  cmap::LogicFinder* finder = selfAt<cmap::LogicFinder>(L, "LogicFinder", "findPath");
+  cmap::LogicFinder* finder = kvlua::selfAt<cmap::LogicFinder>(L, "LogicFinder", "findPath");
   const cmap::IntPoint start(intAt(L, 2), intAt(L, 3));
   const cmap::IntPoint end(intAt(L, 4), intAt(L, 5));
   lua_pushboolean(L, finder->findPath(start, end));
@@ -55,7 +46,7 @@ int finderFindPath(lua_State* L) {
 
 // finder:GetPoint() -> bool[, x, y]: the first cell stepped into on the last route.
 int finderGetPoint(lua_State* L) {
-  cmap::LogicFinder* finder = selfAt<cmap::LogicFinder>(L, "LogicFinder", "GetPoint");
+  cmap::LogicFinder* finder = kvlua::selfAt<cmap::LogicFinder>(L, "LogicFinder", "GetPoint");
   cmap::IntPoint cell;
   if (!finder->GetPoint(&cell)) {
     lua_pushboolean(L, 0);
@@ -68,12 +59,12 @@ int finderGetPoint(lua_State* L) {
 }
 
 int finderGetPathPoints(lua_State* L) {
-  pushPoints(L, selfAt<cmap::LogicFinder>(L, "LogicFinder", "getPathPoints")->getPathPoints());
+  pushPoints(L, kvlua::selfAt<cmap::LogicFinder>(L, "LogicFinder", "getPathPoints")->getPathPoints());
   return 1;
 }
 
 int moverGetMovePoints(lua_State* L) {
-  pushPoints(L, selfAt<cmap::SpriteMove>(L, "SpriteMove", "getMovePoints")->getMovePoints());
+  pushPoints(L, kvlua::selfAt<cmap::SpriteMove>(L, "SpriteMove", "getMovePoints")->getMovePoints());
   return 1;
 }
 

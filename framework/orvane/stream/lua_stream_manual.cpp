@@ -13,6 +13,7 @@ extern "C" {
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaNumber.h"
 #include "framework/orvane/stream/StreamDataAdapter.h"
 #include "framework/orvane/stream/iBinaryReader.h"
@@ -28,16 +29,7 @@ namespace {
 template <typename T>
 T* objectAt(lua_State* L, int index, const char* typeName, bool acceptLight) {
   if (acceptLight && lua_islightuserdata(L, index)) return static_cast<T*>(lua_touserdata(L, index));
-  tolua_Error error;
-  if (lua_type(L, index) != LUA_TUSERDATA || !tolua_isusertype(L, index, typeName, 0, &error)) return nullptr;
-  return static_cast<T*>(tolua_tousertype(L, index, nullptr));
-}
-
-template <typename T>
-T* selfAt(lua_State* L, const char* typeName, const char* function) {
-  T* self = objectAt<T>(L, 1, typeName, false);
-  if (!self) luaL_error(L, "invalid 'self' in function '%s'", function);
-  return self;
+  return kvlua::typedAt<T>(L, index, typeName);
 }
 
 void* rawPointerAt(lua_State* L, int index, const char* function) {
@@ -55,14 +47,14 @@ unsigned long countAt(lua_State* L, int index) {
 }
 
 int streamWrite(lua_State* L) {
-  iStream* self = selfAt<iStream>(L, "iStream", "Write");
+  iStream* self = kvlua::selfAt<iStream>(L, "iStream", "Write");
   const void* source = rawPointerAt(L, 2, "iStream:Write");
   if (source) self->Write(source, intAt(L, 3));
   return 0;
 }
 
 int streamRead(lua_State* L) {
-  iStream* self = selfAt<iStream>(L, "iStream", "Read");
+  iStream* self = kvlua::selfAt<iStream>(L, "iStream", "Read");
   void* buffer = rawPointerAt(L, 2, "iStream:Read");
   lua_pushnumber(L, buffer ? self->Read(buffer, intAt(L, 3)) : 0);
   return 1;
@@ -70,7 +62,7 @@ int streamRead(lua_State* L) {
 
 // The stream frees the block it adopts, so it gets a malloc'ed copy, never the script string's storage.
 int memoryStreamInitRawPointer(lua_State* L) {
-  iMemoryStream* self = selfAt<iMemoryStream>(L, "iMemoryStream", "InitRawPointer");
+  iMemoryStream* self = kvlua::selfAt<iMemoryStream>(L, "iMemoryStream", "InitRawPointer");
   size_t length = 0;
   const char* text = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
   int count = intAt(L, 3);
@@ -100,7 +92,7 @@ unsigned long capacityAt(lua_State* L, int index) {
 
 // The script's buffer argument only stands in for the native buffer; the text comes back as a new string.
 int readText(lua_State* L, const char* name, char* (iBinaryReader::*read)(char*, unsigned long)) {
-  iBinaryReader* self = selfAt<iBinaryReader>(L, "iBinaryReader", name);
+  iBinaryReader* self = kvlua::selfAt<iBinaryReader>(L, "iBinaryReader", name);
   std::vector<char> buffer(capacityAt(L, 3));
   const char* text = (self->*read)(buffer.data(), buffer.size());
   if (text)
@@ -115,14 +107,14 @@ int readerReadString(lua_State* L) { return readText(L, "ReadString", &iBinaryRe
 int readerReadStringNoLen(lua_State* L) { return readText(L, "ReadStringNoLen", &iBinaryReader::ReadStringNoLen); }
 
 int readerReadRawData(lua_State* L) {
-  iBinaryReader* self = selfAt<iBinaryReader>(L, "iBinaryReader", "ReadRawData");
+  iBinaryReader* self = kvlua::selfAt<iBinaryReader>(L, "iBinaryReader", "ReadRawData");
   void* buffer = rawPointerAt(L, 2, "iBinaryReader:ReadRawData");
   if (buffer) self->ReadRawData(buffer, countAt(L, 3));
   return 0;
 }
 
 int writerWriteRawData(lua_State* L) {
-  iBinaryWriter* self = selfAt<iBinaryWriter>(L, "iBinaryWriter", "WriteRawData");
+  iBinaryWriter* self = kvlua::selfAt<iBinaryWriter>(L, "iBinaryWriter", "WriteRawData");
   const void* data = rawPointerAt(L, 2, "iBinaryWriter:WriteRawData");
   if (data) self->WriteRawData(data, countAt(L, 3));
   return 0;
@@ -147,7 +139,7 @@ void releaseScriptOwnership(lua_State* L, int index) {
 // SetStream(stream or nil, take ownership); anything else but a stream leaves the object as it is.
 template <typename Owner>
 int ownerSetStream(lua_State* L, const char* typeName, const char* function) {
-  Owner* self = selfAt<Owner>(L, typeName, function);
+  Owner* self = kvlua::selfAt<Owner>(L, typeName, function);
   iStream* stream = nullptr;
   if (!lua_isnoneornil(L, 2)) {
     stream = objectAt<iStream>(L, 2, "iStream", false);
