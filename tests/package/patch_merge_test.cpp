@@ -8,6 +8,7 @@
 #include <csignal>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "framework/orvane/package/KvPackageManager.h"
@@ -25,6 +26,7 @@ namespace {
 class Recorder : public KvPackgePatchDelegate {
  public:
   void onPatchProgress(int processed, int total) override {
+    if (beforeMember) beforeMember(processed);
     std::lock_guard<std::mutex> lock(mutex_);
     progress_.emplace_back(processed, total);
   }
@@ -45,6 +47,9 @@ class Recorder : public KvPackgePatchDelegate {
       return successes_ > 0 || (errors > 0 && errors_.size() >= errors);
     });
   }
+  // Called on the worker as member `processed` (counted from 1) starts; set before the merge starts.
+  std::function<void(int processed)> beforeMember;
+
   std::vector<std::pair<int, int>> progress() {
     std::lock_guard<std::mutex> lock(mutex_);
     return progress_;
@@ -124,6 +129,27 @@ class PatchMergeTest : public kvtest::EngineTest {
     EXPECT_FALSE(manager->isFileExist("keep.txt"));
     ASSERT_TRUE(recorder->waitForEnd(expectedErrors));
     manager->completePackage();
+  }
+
+  // merge() while this process may write files of at most `limit` bytes (standing in for a full disk),
+  // until member `liftAt` (counted from 1) starts, when given.
+  void mergeWithFileSizeLimit(const std::vector<std::string>& patches, uintmax_t limit, int liftAt = 0) {
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved = {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    if (liftAt > 0) {
+      recorder->beforeMember = [saved, liftAt](int processed) {
+        if (processed == liftAt) setrlimit(RLIMIT_FSIZE, &saved);
+      };
+    }
+    merge(patches);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
   }
 
   KvPackageManager* manager = nullptr;
@@ -342,17 +368,7 @@ TEST_F(PatchMergeTest, ABaseThatCannotTakeAMemberKeepsItsStateBeforeThePatch) {
   const uintmax_t largest =
       std::max(std::filesystem::file_size(path("extend.zpk")), std::filesystem::file_size(path("base.zpk")));
 
-  struct sigaction ignore = {}, previous = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit saved = {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = largest + 20000;
-  setrlimit(RLIMIT_FSIZE, &limited);
-  merge({"patch5.zpk"});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  mergeWithFileSizeLimit({"patch5.zpk"}, largest + 20000);
 
   EXPECT_EQ(recorder->errors(), (std::vector<int>{0, 0})) << "the member too large and the one after it";
   EXPECT_TRUE(log.contains("extend/config/shared.csv cannot be written to"));
@@ -362,6 +378,31 @@ TEST_F(PatchMergeTest, ABaseThatCannotTakeAMemberKeepsItsStateBeforeThePatch) {
   const PackageState base = readState(path("base.zpk"));
   EXPECT_EQ(base.subVersion, 5u);
   EXPECT_EQ(base.members.at("x.txt"), text("x\n"));
+}
+
+// A never-patched base is not version-checked, so one that missed a patch (its disk full for a while)
+// would take the next one and end at its version without the missed patch's members; it takes no
+// later patch of that merge.
+TEST_F(PatchMergeTest, ABaseThatMissedAPatchTakesNoLaterOne) {
+  packBases();
+  const PatchSpec patches[] = {
+      {"p5.zpk", 0, 4, 5, {{"base/x.txt", text("x\n")}, {"extend/config/shared.csv", zptest::noiseBytes(100000, 1)}}},
+      {"p6.zpk", 0, 5, 6, {{"base/y.txt", text("y\n")}, {"extend/six.txt", text("6\n")}}},
+  };
+  packPatches(patches);
+  const PackageState extendBefore = readState(path("extend.zpk"));
+  const uintmax_t largest =
+      std::max(std::filesystem::file_size(path("extend.zpk")), std::filesystem::file_size(path("base.zpk")));
+  mergeWithFileSizeLimit({"p5.zpk", "p6.zpk"}, largest + 20000, 3);
+
+  EXPECT_EQ(recorder->errors(), (std::vector<int>{0, 0})) << "the member too large and extend's member of p6";
+  EXPECT_EQ(recorder->successes(), 1);
+  EXPECT_TRUE(readState(path("extend.zpk")) == extendBefore);
+  const PackageState base = readState(path("base.zpk"));
+  EXPECT_EQ(base.subVersion, 6u);
+  EXPECT_EQ(base.oldSubVersion, 5u);
+  EXPECT_EQ(base.members.at("x.txt"), text("x\n"));
+  EXPECT_EQ(base.members.at("y.txt"), text("y\n"));
 }
 
 TEST_F(PatchMergeTest, CompletingDuringAMergeLeavesEachBaseBeforeOrAfterThePatch) {

@@ -140,6 +140,9 @@ void KvPackageUpdateMgr::performUpdate() {
     for (size_t i = 0; i < unopened; ++i) reportError();
     return;
   }
+  // A base that missed a patch takes no later one: a never-patched base passes the version check, so it
+  // would reach a later version without the missed members. Merging again completes it.
+  std::vector<std::string> failedBases;
   for (zp::IPackage* patch : m_patches) {
     for (const auto& entry : m_basePackages) {
       const zp::IPackage* base = entry.second.package;
@@ -153,7 +156,6 @@ void KvPackageUpdateMgr::performUpdate() {
         return;
       }
     }
-    std::vector<std::string> failedBases;
     const uint32_t count = patch->getFileCount();
     for (uint32_t i = 0; i < count; ++i) {
       if (!isRunning()) {
@@ -209,7 +211,7 @@ bool KvPackageUpdateMgr::mergeMember(zp::IPackage* patch, uint32_t index, std::v
   const std::string key = base->first;
   zp::IPackage* target = base->second.package;
   if (contains(failedBases, key)) {
-    engine::log("merge: %s: %s skipped, %s could not take this patch", patchPath, name.c_str(), key.c_str());
+    engine::log("merge: %s: %s skipped, %s could not take a patch of this merge", patchPath, name.c_str(), key.c_str());
     return false;
   }
   if (target->getSubVersion() >= patch->getSubVersion()) {
