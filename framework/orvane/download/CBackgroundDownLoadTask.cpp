@@ -67,11 +67,9 @@ int getProgressValue(void* task, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
   return 0;
 }
 
-}  // namespace
-
-namespace {
 // The download manager's size-check thread and the engine thread both reach the singleton.
 std::mutex s_instanceMutex;
+
 }  // namespace
 
 CBackgroundDownLoadTask* CBackgroundDownLoadTask::instance() {
