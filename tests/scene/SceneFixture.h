@@ -22,6 +22,8 @@ class SceneTest : public LuaFixture {
     // Its creation makes every new script state open LuaFramework.
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
+    // Scenes call their handlers through the installed script engine, as in the game.
+    engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
     root_ = engine::Scene::create();
     engine::Director::getInstance()->runWithScene(root_);
     frame();
@@ -35,6 +37,7 @@ class SceneTest : public LuaFixture {
     presenter_->release();
     engine::Director::purgeDirector();
     engine::PoolManager::purgePoolManager();
+    engine::ScriptEngineManager::sharedManager()->removeScriptEngine();
     LuaFixture::TearDown();
   }
   // One frame: also drains the autorelease pool, so only real owners keep objects alive.

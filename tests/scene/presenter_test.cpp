@@ -121,7 +121,7 @@ TEST_F(Presenter, EnterAndExitHandlersGetTheSceneTheirKindAndTheContext) {
   EXPECT_EQ(eval("presenter:getCrtScene():getContext() .. SceneEventEnter .. SceneEventExit"), "a12");
 }
 
-TEST_F(Presenter, AReplacedSceneHandlerIsFreedUnlessTheOtherKindUsesIt) {
+TEST_F(Presenter, SceneHandlersAreFreedWhenReplacedOrWithTheirScene) {
   run("function first() events[#events + 1] = 'first' end\n"
       "function second() events[#events + 1] = 'second' end");
   const int shared = handlerOf("first");
@@ -142,6 +142,13 @@ TEST_F(Presenter, AReplacedSceneHandlerIsFreedUnlessTheOtherKindUsesIt) {
   presenter_->switchTo(scene);
   presenter_->switchTo(presenter_->addAndGetScene("next"));
   EXPECT_EQ(events(), "second second");
+  // A scene's own handlers go with it.
+  run("function third() end");
+  const int own = handlerOf("third");
+  KvGameScene::gameSceneWithContext("short-lived")->addSceneEventHandler(SceneEventExit, own);
+  EXPECT_TRUE(alive(own));
+  frame();
+  EXPECT_FALSE(alive(own));
 }
 
 TEST_F(Presenter, TheFirstSceneOfAContextIsKept) {

@@ -14,6 +14,10 @@ engine::Node* makeContainer() {
 
 int phaseCode(engine::TouchPhase phase) { return static_cast<int>(phase); }
 
+// The script engine the game installed; none before start-up or once it is gone (a scene left at
+// shutdown must not open a new script state).
+engine::LuaEngine* installedScripts() { return engine::ScriptEngineManager::sharedManager()->getScriptEngine(); }
+
 }  // namespace
 
 KvGameScene* KvGameScene::gameSceneWithContext(const char* context) {
@@ -29,6 +33,11 @@ KvGameScene* KvGameScene::gameSceneWithContext(const char* context) {
 KvGameScene::KvGameScene() : m_gameLayer(makeContainer()), m_uiLayer(makeContainer()), m_dialogLayer(makeContainer()) {}
 
 KvGameScene::~KvGameScene() {
+  // Its handlers were registered for this scene alone.
+  if (engine::LuaEngine* lua = installedScripts()) {
+    if (m_enterHandler) lua->removeScriptHandler(m_enterHandler);
+    if (m_exitHandler && m_exitHandler != m_enterHandler) lua->removeScriptHandler(m_exitHandler);
+  }
   m_gameLayer->release();
   m_uiLayer->release();
   m_dialogLayer->release();
@@ -76,8 +85,9 @@ void KvGameScene::addSceneEventHandler(int type, int handler) {
   *slot = handler;
   // Each script call registers its function anew, so a replaced handler would never be freed; one
   // the other kind still uses stays.
-  if (replaced && replaced != handler && replaced != m_enterHandler && replaced != m_exitHandler)
-    engine::LuaEngine::defaultEngine()->removeScriptHandler(replaced);
+  engine::LuaEngine* lua = installedScripts();
+  if (lua && replaced && replaced != handler && replaced != m_enterHandler && replaced != m_exitHandler)
+    lua->removeScriptHandler(replaced);
 }
 
 void KvGameScene::onEnter() {
@@ -91,12 +101,13 @@ void KvGameScene::onExit() {
 }
 
 void KvGameScene::callSceneEvent(int handler, int type) {
-  if (!handler) return;
+  engine::LuaEngine* lua = installedScripts();
+  if (!handler || !lua) return;
   // The handler may drop the last reference to the scene (remove it from its parent); it goes
   // at the end of the frame instead of under the caller's feet.
   retain();
   std::string context = m_context;
-  engine::LuaEngine::defaultEngine()->executeSceneEvent(handler, this, type, context.c_str());
+  lua->executeSceneEvent(handler, this, type, context.c_str());
   autorelease();
 }
 
