@@ -11,7 +11,7 @@ extern "C" {
 #include <climits>
 #include <string>
 
-#include "engine/script/LuaNumber.h"
+#include "engine/script/LuaBindingSupport.h"
 #include "framework/orvane/download/Base64Code.h"
 #include "framework/orvane/download/HttpTools.h"
 
@@ -34,12 +34,7 @@ int decode(lua_State* L) {
 }
 
 int send(lua_State* L) {
-  tolua_Error error;
-  if (!tolua_isusertype(L, 1, "HttpTools", 0, &error)) {
-    tolua_error(L, "#ferror in function 'send'.", &error);
-    return 0;
-  }
-  HttpTools* self = static_cast<HttpTools*>(tolua_tousertype(L, 1, nullptr));
+  HttpTools* self = kvlua::selfAt<HttpTools>(L, "HttpTools", "send");
   const char* url = lua_tostring(L, 2);
   const int type = kvlua::numberCast<int>(lua_tonumber(L, 3));
   const char* tag = lua_tostring(L, 4);
