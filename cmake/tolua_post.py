@@ -22,7 +22,12 @@ code = re.sub(
     r'\(\(\s*([A-Za-z_][\w:\s]*?)\s*\)\s*(?:\(int\)\s*)?tolua_tonumber\(',
     lambda m: '(kvlua::numberCast<%s>)(tolua_tonumber(' % m.group(1).strip(), code)
 
-# delete and the collectors: reference-counted objects are released, others deleted.
+# delete and the collectors: reference-counted objects are released, others deleted; a script's
+# delete also takes the object off the collection list, so no collector follows it.
+code = re.sub(
+    r'(static int tolua_\w+_delete\d+\(lua_State\* tolua_S\)\n\{.*?\n\}\n)',
+    lambda m: m.group(1).replace('Mtolua_delete(self);', 'kvlua::destroyFromScript(tolua_S,self);'),
+    code, flags=re.S)
 code = code.replace('Mtolua_delete(self);', 'kvlua::destroy(self);')
 
 # The module's entry point is ours (it adds hand-written wrappers), not the generator's.

@@ -12,3 +12,18 @@ int kvlua_ref_function(lua_State* L, int lo) {
   if (!lua_isfunction(L, lo)) return 0;
   return engine::registerScriptHandler(L, lo);
 }
+
+namespace kvlua {
+
+void forgetCollection(lua_State* L, void* object) {
+  lua_pushstring(L, "tolua_gc");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, object);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace kvlua

@@ -53,4 +53,15 @@ void destroy(T* object) {
   }
 }
 
+// Takes the object off tolua's collection list, so a collector never runs for what a script's
+// delete already let go of (new_local, then delete).
+void forgetCollection(lua_State* L, void* object);
+
+// A script's delete.
+template <typename T>
+void destroyFromScript(lua_State* L, T* object) {
+  forgetCollection(L, object);
+  destroy(object);
+}
+
 }  // namespace kvlua

@@ -216,6 +216,8 @@ TEST_F(Presenter, ScriptMadeNodesLiveWhileTheSceneGraphHoldsThem) {
       "layer:setTag(42)\n"
       "host:addChild(layer)\n"
       "layer:delete()\n"
+      "local early = KvGameScene:new_local()\n"
+      "early:delete()\n"
       "kept, layer = nil, nil\n"
       "collectgarbage(); collectgarbage()");
   frame();

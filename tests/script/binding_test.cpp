@@ -39,6 +39,11 @@ TEST_F(Bindings, ConstructorsOwnershipFollowsTheirForm) {
   run("held:delete(); held = nil");
   collect();
   EXPECT_EQ(TestWidget::liveCount, 0);
+
+  run("do local early = TestWidget:new_local(7, 8); early:delete() end");
+  EXPECT_EQ(TestWidget::liveCount, 0);
+  collect();  // the collector must not destroy it a second time
+  EXPECT_EQ(TestWidget::liveCount, 0);
 }
 
 TEST_F(Bindings, OverloadsFallBackToTheFirstForm) {

@@ -7,6 +7,7 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include "engine/script/LuaBindingSupport.h"
 #include "framework/orvane/package/KvPackageManager.h"
 #include "framework/orvane/package/KvPackgePatchLuaDelegate.h"
 
@@ -32,16 +33,8 @@ int getFileData(lua_State* L) {
 int deleteLuaDelegate(lua_State* L) {
   auto* self = static_cast<KvPackgePatchLuaDelegate*>(tolua_tousertype(L, 1, nullptr));
   if (!self) return luaL_error(L, "KvPackgePatchLuaDelegate:delete()");
-  lua_pushstring(L, "tolua_gc");
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) {
-    lua_pushlightuserdata(L, self);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 1);
   self->stop();
-  self->release();
+  kvlua::destroyFromScript(L, self);
   return 0;
 }
 
