@@ -281,7 +281,9 @@ TEST_F(DownloadTest, UnsafeNamesSchemesAndStoragePathsAreRefused) {
   EXPECT_TRUE(log_.contains("CBackgroundDownLoadTask refuses the file name of " + url("/a/..")));
 
   // A storage folder outside the writable directory: one error, the completion, nothing fetched.
-  for (const std::string& path : {std::string("/tmp"), env_.writablePath() + "packages/../../escape"}) {
+  ASSERT_EQ(symlink("/tmp", (env_.writablePath() + "outside").c_str()), 0);
+  for (const std::string& path : {std::string("/tmp"), env_.writablePath() + "packages/../../escape",
+                                  env_.writablePath() + "outside"}) {
     SCOPED_TRACE(path);
     run("events = {}; dl:stopDownLoad(); dl:setStoragePath('" + path + "')");
     add(url("/ok.zpk"), md5Of(contentOf("ok.zpk")));

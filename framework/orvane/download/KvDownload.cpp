@@ -8,6 +8,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/ShutdownHooks.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtils.h"
 #include "framework/orvane/download/CBackgroundDownLoadTask.h"
 #include "framework/orvane/download/KvDownloadDelegateProtocl.h"
@@ -112,9 +113,9 @@ std::string KvDownload::resolvedStoragePath() const {
   if (m_storagePath.empty() || writable.empty()) return "";
   const std::string path =
       normalAbsolute(m_storagePath[0] == '/' ? m_storagePath : writable + "/" + m_storagePath);
-  if (path.empty()) return "";
-  if (path == writable || writable == "/" || path.compare(0, writable.size() + 1, writable + "/") == 0) return path;
-  return "";
+  // A link inside the writable directory may point out of it: judged once links are resolved.
+  if (path.empty() || !engine::isPathInside(writable, path)) return "";
+  return path;
 }
 
 void KvDownload::startDownload() {
