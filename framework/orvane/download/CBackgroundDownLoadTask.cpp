@@ -169,7 +169,11 @@ void CBackgroundDownLoadTask::startNextPackage() {
   m_currentUrl = m_packages.begin()->first;
   m_currentInfo = m_packages.begin()->second;
   if (prepareLocalFile(m_currentUrl, m_currentInfo)) {
-    setupTransfer(m_currentUrl);
+    // A transfer that cannot start ends as a failed one; otherwise the worker would wait for it forever.
+    if (!setupTransfer(m_currentUrl)) {
+      engine::log("CBackgroundDownLoadTask cannot start the transfer");
+      onComplete(CURLE_FAILED_INIT);
+    }
   } else {
     m_downloading = false;
     m_packages.erase(m_currentUrl);
@@ -217,7 +221,8 @@ bool CBackgroundDownLoadTask::prepareLocalFile(const std::string& url, const KvD
   return true;
 }
 
-void CBackgroundDownLoadTask::setupTransfer(const std::string& url) {
+bool CBackgroundDownLoadTask::setupTransfer(const std::string& url) {
+  if (!m_transfer || !m_multi) return false;
   curl_easy_reset(m_transfer);
   curl_easy_setopt(m_transfer, CURLOPT_URL, url.c_str());
   curl_easy_setopt(m_transfer, CURLOPT_HEADER, 0L);
@@ -230,7 +235,7 @@ void CBackgroundDownLoadTask::setupTransfer(const std::string& url) {
   curl_easy_setopt(m_transfer, CURLOPT_XFERINFOFUNCTION, &getProgressValue);
   curl_easy_setopt(m_transfer, CURLOPT_XFERINFODATA, this);
   applyTransferLimits(m_transfer);
-  curl_multi_add_handle(m_multi, m_transfer);
+  return curl_multi_add_handle(m_multi, m_transfer) == CURLM_OK;
 }
 
 size_t CBackgroundDownLoadTask::onWriteData(char* data, size_t size, size_t count, void*) {
@@ -257,6 +262,12 @@ void CBackgroundDownLoadTask::multiDownloading() {
   do {
     performed = curl_multi_perform(m_multi, &running);
   } while (performed == CURLM_CALL_MULTI_PERFORM);
+  if (performed != CURLM_OK) {
+    engine::log("CBackgroundDownLoadTask: the transfer stopped: %s", curl_multi_strerror(performed));
+    curl_multi_remove_handle(m_multi, m_transfer);
+    onComplete(CURLE_FAILED_INIT);
+    return;
+  }
   if (running) {
     long timeout = -1;
     curl_multi_timeout(m_multi, &timeout);

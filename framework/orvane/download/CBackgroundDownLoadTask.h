@@ -64,7 +64,7 @@ class CBackgroundDownLoadTask : public KvExecutionThreadService {
   void startNextPackage();
   // True when a transfer has been set up for the URL.
   bool prepareLocalFile(const std::string& url, const KvDownload::KvPackageInfo& info);
-  void setupTransfer(const std::string& url);
+  bool setupTransfer(const std::string& url);
   std::string targetPath() const { return m_storagePath + "/" + m_currentName; }
   std::string temporaryPath() const { return targetPath() + ".part"; }
 
