@@ -58,6 +58,8 @@ KvDownload::KvDownload() {
   m_shutdownHook = engine::addShutdownHook("KvDownload", [this] {
     m_shutdownHook = 0;
     joinSizeCheck();
+    // A size check that ended just now may have started the task again after its own hook ran.
+    CBackgroundDownLoadTask::instance()->shutDown();
   });
 }
 
