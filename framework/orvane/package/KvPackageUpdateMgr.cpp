@@ -105,7 +105,14 @@ bool KvPackageUpdateMgr::addBasePackage(const std::string& path) {
 
 int KvPackageUpdateMgr::startUpdate() {
   if (isRunning()) return kStateRunning;
-  return startUp();
+  const int state = startUp();
+  if (state != kStateRunning) {
+    // Without its worker nothing would ever report, and the bases would stay open.
+    engine::log("merge: the merge worker cannot start");
+    closeFileIO();
+    reportError();
+  }
+  return state;
 }
 
 void KvPackageUpdateMgr::closeFileIO() {
