@@ -113,6 +113,14 @@ TEST_F(PathScripts, FindersOfTheirOwnSearchTheSharedGrid) {
   EXPECT_EQ(eval("finder:getPathPoints()[3]:getX()"), "4");
   EXPECT_EQ(eval("finder:findPath(1, 1, 1, 1) or #finder:getPathPoints()"), "0");
   EXPECT_EQ(eval("finder:GetPoint()"), "false");
+  // Points a script kept outlive the route that made them, and are collected once.
+  run("finder:findPath(1, 1, 4, 3)\n"
+      "kept = finder:getPathPoints()[1]; again = finder:getPathPoints()[1]\n"
+      "finder:findPath(1, 1, 4, 1); newer = #finder:getPathPoints()");
+  engine::PoolManager::sharedPoolManager()->drain();  // the end of the frame
+  run("collectgarbage(); collectgarbage()");
+  EXPECT_EQ(eval("kept:getX() .. ',' .. kept:getY() .. ',' .. tostring(kept == again)"), "1,1,true");
+  run("kept, again = nil, nil; collectgarbage(); collectgarbage()");
 
   // Without the process-wide grid: nothing to load, no route to make.
   SpriteMove::End();

@@ -18,11 +18,26 @@ namespace {
 
 int intAt(lua_State* L, int index) { return kvlua::numberCast<int>(luaL_checknumber(L, index)); }
 
+// The route owns its points and drops them at the next search: a point a script received holds a
+// reference of its own, which its collector gives back (once per point, however often it is pushed).
+void pushHeldPoint(lua_State* L, engine::Object* point) {
+  tolua_pushusertype(L, point, "pathPoint");
+  lua_pushstring(L, "tolua_gc");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_pushlightuserdata(L, point);
+  lua_rawget(L, -2);
+  const bool held = !lua_isnil(L, -1);
+  lua_pop(L, 2);
+  if (held) return;
+  point->retain();
+  tolua_register_gc(L, lua_gettop(L));
+}
+
 void pushPoints(lua_State* L, engine::Array* points) {
   const int n = points ? static_cast<int>(points->count()) : 0;
   lua_createtable(L, n, 0);
   for (int i = 0; i < n; ++i) {
-    tolua_pushusertype(L, points->objectAtIndex(static_cast<unsigned int>(i)), "pathPoint");
+    pushHeldPoint(L, points->objectAtIndex(static_cast<unsigned int>(i)));
     lua_rawseti(L, -2, i + 1);
   }
 }
