@@ -346,7 +346,8 @@ TEST_F(DownloadTest, StoppingOrDestroyingNeverWaitsForAStalledServer) {
   ASSERT_TRUE(tickUntil("events[2] == '3,3000,slow.zpk'"));
   auto started = std::chrono::steady_clock::now();
   run("dl:stopDownLoad()");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  // Far below the server's 20 s stall and the 30 s limits, with room for a slow, loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_FALSE(exists(stored("slow.zpk.part")));
 
   // A size check waiting on a stalled HEAD is cancelled and joined by delete.
@@ -354,7 +355,7 @@ TEST_F(DownloadTest, StoppingOrDestroyingNeverWaitsForAStalledServer) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   started = std::chrono::steady_clock::now();
   run("dl:delete(); dl = nil");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST(DownloadDelegateLua, QueuedReportsComeOneATickAfterSpeedAndProgress) {

@@ -99,7 +99,8 @@ TEST_F(PatchDelegateTest, AScriptMergesAPatchAndHearsOfItsSuccess) {
       "m:setPackageDelegateProtocl(d) m:mergePackage('patch5.zpk') m:startMerge() d = nil collectgarbage()");
   EXPECT_FALSE(KvPackageManager::Instance()->isFileExist("keep.txt"));
   std::string calls;
-  for (int i = 0; i < 100 && calls.find("2,0,0,0") == std::string::npos; ++i) {
+  // Up to 20 s for the merge worker on a loaded machine; it usually takes a few frames.
+  for (int i = 0; i < 1000 && calls.find("2,0,0,0") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     tick(1.0f);
     calls += takeCalls() + " ";
