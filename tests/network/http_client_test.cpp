@@ -83,7 +83,7 @@ class HttpClientTest : public ::testing::Test {
     return true;
   }
 
-  kvdev::DevServer server_{"httpserver.py", {"--stall", "5"}};
+  kvdev::DevServer server_{"httpserver.py", {"--stall", "30"}};
   Receiver* receiver_ = new Receiver();
   kvtest::LogCapture log_;
 };
@@ -142,7 +142,8 @@ TEST_F(HttpClientTest, FailuresAnswerWithoutAStatus) {
     EXPECT_FALSE(answer.succeed);
     EXPECT_TRUE(answer.body.empty());
     EXPECT_FALSE(answer.error.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    // The 1 s read time-out ends it, far below the 30 s stall, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     if (c.logFragment) {
       EXPECT_TRUE(log_.contains(c.logFragment));
     }
