@@ -410,18 +410,13 @@ TEST_F(DownloadBindings, AReplacedDelegateHandlerIsFreed) {
   run("function f() end");
   const int first = handlerOf("f");
   const int second = handlerOf("f");
-  auto registered = [this](int handler) {
-    const bool found = engine::pushScriptHandler(L(), handler);
-    if (found) lua_pop(L(), 1);
-    return found;
-  };
   KvDownLoadDelegateLua* delegate = new KvDownLoadDelegateLua();
   delegate->setHandler(first);
   delegate->setHandler(first);
-  EXPECT_TRUE(registered(first));
+  EXPECT_TRUE(isRegistered(first));
   delegate->setHandler(second);
-  EXPECT_FALSE(registered(first));
-  EXPECT_TRUE(registered(second));
+  EXPECT_FALSE(isRegistered(first));
+  EXPECT_TRUE(isRegistered(second));
   delegate->release();
   engine::ScriptEngineManager::sharedManager()->removeScriptEngine();
 }

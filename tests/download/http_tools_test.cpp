@@ -101,20 +101,15 @@ TEST_F(HttpToolsTest, ReplacedAndDestroyedHandlersAreFreed) {
   run("function f() end");
   const int first = handlerOf("f");
   const int second = handlerOf("f");
-  auto registered = [this](int handler) {
-    const bool found = engine::pushScriptHandler(L(), handler);
-    if (found) lua_pop(L(), 1);
-    return found;
-  };
   HttpTools* tools = new HttpTools();
   tools->registLuaCallBack(first);
   tools->registLuaCallBack(first);
-  EXPECT_TRUE(registered(first));
+  EXPECT_TRUE(isRegistered(first));
   tools->registLuaCallBack(second);
-  EXPECT_FALSE(registered(first));
-  EXPECT_TRUE(registered(second));
+  EXPECT_FALSE(isRegistered(first));
+  EXPECT_TRUE(isRegistered(second));
   tools->release();
-  EXPECT_FALSE(registered(second));
+  EXPECT_FALSE(isRegistered(second));
 }
 
 }  // namespace

@@ -48,11 +48,6 @@ class GameScripts : public kvtest::LuaFixture {
     stream_.Seek(0, iStream::Begin);
     if (!reader_.IsOpen()) reader_.Open();
   }
-  bool handlerAlive(int handler) {
-    if (!engine::pushScriptHandler(L(), handler)) return false;
-    lua_pop(L(), 1);
-    return true;
-  }
   static KvPriorityNotificationCenter* center() {
     return KvPriorityNotificationCenter::sharedPriorityNotificationCenter();
   }
@@ -91,7 +86,7 @@ TEST_F(GameScripts, ScriptObserversShareTheReaderInRegistrationOrder) {
   run("center:removeObserver(function() end, 1001); center:removeObserver(A, 1001); center:removeObserver(B, 1001)");
   EXPECT_FALSE(center()->hasObservers(1001));
   EXPECT_TRUE(center()->hasObservers(1002)) << "B stays registered for its other id";
-  for (int handler : handlers) EXPECT_FALSE(handlerAlive(handler)) << "handler " << handler << " released";
+  for (int handler : handlers) EXPECT_FALSE(isRegistered(handler)) << "handler " << handler << " released";
   run("seen = {}; center:postNotification(1001, nil)");
   EXPECT_EQ(eval("#seen"), "0");
 
@@ -109,7 +104,7 @@ TEST_F(GameScripts, RemovingByFunctionKeepsHandlersRegisteredByNativeCode) {
   EXPECT_EQ(center()->getScriptHandlers(1003), std::vector<int>{native}) << "the same function";
   run("center:removeObserver(A, 1003)");
   EXPECT_FALSE(center()->hasObservers(1003));
-  EXPECT_TRUE(handlerAlive(native));
+  EXPECT_TRUE(isRegistered(native));
 }
 
 TEST_F(GameScripts, ObserverObjects) {

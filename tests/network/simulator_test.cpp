@@ -9,7 +9,6 @@
 
 #include "engine/base/MainThreadQueue.h"
 #include "engine/network/HttpClient.h"
-#include "engine/script/LuaStack.h"
 #include "framework/orvane/game/KvPriorityNotificationCenter.h"
 #include "framework/orvane/net/ActionEventBase.h"
 #include "framework/orvane/net/KvCommunicationListener.h"
@@ -246,20 +245,15 @@ TEST_F(SimulatorTest, ScriptsSeeTheNetworkClassesByTheirNames) {
 }
 
 TEST_F(SimulatorTest, AReplacedConnectionHandlerIsFreed) {
-  lua_State* L = this->L();
-  run("handler = function() end");
-  lua_getglobal(L, "handler");
-  const int first = engine::registerScriptHandler(L, -1);
-  const int second = engine::registerScriptHandler(L, -1);
-  lua_pop(L, 1);
+  run("function handler() end");
+  const int first = handlerOf("handler");
+  const int second = handlerOf("handler");
   simulator_->setTpcConnectionHandler(first);
   simulator_->setTpcConnectionHandler(first);
-  ASSERT_TRUE(engine::pushScriptHandler(L, first));
-  lua_pop(L, 1);
+  EXPECT_TRUE(isRegistered(first));
   simulator_->setTpcConnectionHandler(second);
-  EXPECT_FALSE(engine::pushScriptHandler(L, first));
-  ASSERT_TRUE(engine::pushScriptHandler(L, second));
-  lua_pop(L, 1);
+  EXPECT_FALSE(isRegistered(first));
+  EXPECT_TRUE(isRegistered(second));
 }
 
 }  // namespace

@@ -126,19 +126,14 @@ TEST_F(Presenter, SceneHandlersAreFreedWhenReplacedOrWithTheirScene) {
       "function second() events[#events + 1] = 'second' end");
   const int shared = handlerOf("first");
   const int other = handlerOf("second");
-  auto alive = [this](int handler) {
-    if (!engine::pushScriptHandler(L(), handler)) return false;
-    lua_pop(L(), 1);
-    return true;
-  };
   KvGameScene* scene = presenter_->addAndGetScene("handlers");
   scene->addSceneEventHandler(SceneEventEnter, shared);
   scene->addSceneEventHandler(SceneEventExit, shared);
   scene->addSceneEventHandler(SceneEventEnter, shared);
   scene->addSceneEventHandler(SceneEventEnter, other);
-  EXPECT_TRUE(alive(shared)) << "the exit handler still uses it";
+  EXPECT_TRUE(isRegistered(shared)) << "the exit handler still uses it";
   scene->addSceneEventHandler(SceneEventExit, other);
-  EXPECT_FALSE(alive(shared));
+  EXPECT_FALSE(isRegistered(shared));
   presenter_->switchTo(scene);
   presenter_->switchTo(presenter_->addAndGetScene("next"));
   EXPECT_EQ(events(), "second second");
@@ -146,9 +141,9 @@ TEST_F(Presenter, SceneHandlersAreFreedWhenReplacedOrWithTheirScene) {
   run("function third() end");
   const int own = handlerOf("third");
   KvGameScene::gameSceneWithContext("short-lived")->addSceneEventHandler(SceneEventExit, own);
-  EXPECT_TRUE(alive(own));
+  EXPECT_TRUE(isRegistered(own));
   frame();
-  EXPECT_FALSE(alive(own));
+  EXPECT_FALSE(isRegistered(own));
 }
 
 TEST_F(Presenter, TheFirstSceneOfAContextIsKept) {

@@ -56,4 +56,10 @@ int LuaFixture::handlerOf(const std::string& name) {
   return h;
 }
 
+bool LuaFixture::isRegistered(int handler) {
+  if (!engine::pushScriptHandler(L(), handler)) return false;
+  lua_pop(L(), 1);
+  return true;
+}
+
 }  // namespace kvtest

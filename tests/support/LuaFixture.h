@@ -27,6 +27,8 @@ class LuaFixture : public ::testing::Test {
   std::string eval(const std::string& expr);
   // Registers the global function `name` as a handler.
   int handlerOf(const std::string& name);
+  // Whether the handler number is still in the registry (not yet freed).
+  bool isRegistered(int handler);
 
   engine::LuaEngine* engine_ = nullptr;
   LogCapture log_;
