@@ -72,6 +72,11 @@ class ScriptEngineManager {
   void setScriptEngine(LuaEngine* engine) { engine_ = engine; }
   LuaEngine* getScriptEngine() const { return engine_; }
   void removeScriptEngine() { engine_ = nullptr; }
+  // Frees a handler that native code held for a script (replaced or with its owner gone). Nothing
+  // when no engine is installed: the handlers went with the state, and none is opened for it.
+  void releaseScriptHandler(int handler) {
+    if (handler && engine_) engine_->removeScriptHandler(handler);
+  }
 
  private:
   LuaEngine* engine_ = nullptr;

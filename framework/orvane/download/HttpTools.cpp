@@ -28,11 +28,7 @@ HttpTools::~HttpTools() { registLuaCallBack(0); }
 
 void HttpTools::registLuaCallBack(int handler) {
   // Each script call registers its function anew, so the handler it replaces would never be freed.
-  if (m_handler && m_handler != handler) {
-    if (engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine()) {
-      lua->removeScriptHandler(m_handler);
-    }
-  }
+  if (m_handler != handler) engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(m_handler);
   m_handler = handler;
 }
 

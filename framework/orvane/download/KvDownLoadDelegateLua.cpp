@@ -16,11 +16,7 @@ void KvDownLoadDelegateLua::setHandler(int handler) {
     m_handler = handler;
   }
   // Each script call registers its function anew, so the handler it replaces would never be freed.
-  if (replaced) {
-    if (engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine()) {
-      lua->removeScriptHandler(replaced);
-    }
-  }
+  engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(replaced);
 }
 
 void KvDownLoadDelegateLua::queue(int kind, uint32_t value, const char* name) {

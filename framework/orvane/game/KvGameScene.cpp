@@ -14,10 +14,6 @@ engine::Node* makeContainer() {
 
 int phaseCode(engine::TouchPhase phase) { return static_cast<int>(phase); }
 
-// The script engine the game installed; none before start-up or once it is gone (a scene left at
-// shutdown must not open a new script state).
-engine::LuaEngine* installedScripts() { return engine::ScriptEngineManager::sharedManager()->getScriptEngine(); }
-
 }  // namespace
 
 KvGameScene* KvGameScene::gameSceneWithContext(const char* context) {
@@ -34,10 +30,9 @@ KvGameScene::KvGameScene() : m_gameLayer(makeContainer()), m_uiLayer(makeContain
 
 KvGameScene::~KvGameScene() {
   // Its handlers were registered for this scene alone.
-  if (engine::LuaEngine* lua = installedScripts()) {
-    if (m_enterHandler) lua->removeScriptHandler(m_enterHandler);
-    if (m_exitHandler && m_exitHandler != m_enterHandler) lua->removeScriptHandler(m_exitHandler);
-  }
+  engine::ScriptEngineManager* scripts = engine::ScriptEngineManager::sharedManager();
+  scripts->releaseScriptHandler(m_enterHandler);
+  if (m_exitHandler != m_enterHandler) scripts->releaseScriptHandler(m_exitHandler);
   m_gameLayer->release();
   m_uiLayer->release();
   m_dialogLayer->release();
@@ -85,9 +80,8 @@ void KvGameScene::addSceneEventHandler(int type, int handler) {
   *slot = handler;
   // Each script call registers its function anew, so a replaced handler would never be freed; one
   // the other kind still uses stays.
-  engine::LuaEngine* lua = installedScripts();
-  if (lua && replaced && replaced != handler && replaced != m_enterHandler && replaced != m_exitHandler)
-    lua->removeScriptHandler(replaced);
+  if (replaced != m_enterHandler && replaced != m_exitHandler)
+    engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(replaced);
 }
 
 void KvGameScene::onEnter() {
@@ -101,7 +95,9 @@ void KvGameScene::onExit() {
 }
 
 void KvGameScene::callSceneEvent(int handler, int type) {
-  engine::LuaEngine* lua = installedScripts();
+  // The engine the game installed: none before start-up or once it is gone (a scene left at shutdown
+  // must not open a new script state).
+  engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine();
   if (!handler || !lua) return;
   // The handler may drop the last reference to the scene (remove it from its parent); it goes
   // at the end of the frame instead of under the caller's feet.

@@ -97,9 +97,8 @@ bool KvGameSimulator::tcpConnect(const char* host, int port, int handler) {
 
 void KvGameSimulator::setTpcConnectionHandler(int handler) {
   // Each script call registers its function anew, so the handler it replaces would never be freed.
-  if (m_tcpConnectionHandler && m_tcpConnectionHandler != handler) {
-    if (engine::LuaEngine* lua = engine::LuaEngine::defaultEngine()) lua->removeScriptHandler(m_tcpConnectionHandler);
-  }
+  if (m_tcpConnectionHandler != handler)
+    engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(m_tcpConnectionHandler);
   m_tcpConnectionHandler = handler;
 }
 
