@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,10 @@ extern "C" {
 #include "engine/platform/UserDefault.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaNumber.h"
+#include "framework/orvane/package/KvPackageManager.h"
+#include "host/HotReload.h"
+#include "host/SourceLayer.h"
+#include "host/SourceWatcher.h"
 
 namespace {
 
@@ -42,6 +47,9 @@ const char kUsage[] =
     "  --timeout S         end the run with status 124 after S seconds (default 60 with --frames 0)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --arg KEY=VALUE     put KEY=VALUE into the scripts' kvhost.args (repeatable)\n"
+    "  --source DIR        loose game files laid out as in a package, read before the packages\n"
+    "                      (repeatable; the first directory that holds a file wins)\n"
+    "  --watch             with --source: reload changed scripts and pictures into the running game\n"
     "  --help              this text\n"
     "\n"
     "Scripts see a global table kvhost: kvhost.args, kvhost.screenshot(path) (writes the next frame),\n"
@@ -62,6 +70,8 @@ struct Options {
   double timeout = -1;
   std::string screenshot;
   std::map<std::string, std::string> args;
+  std::vector<std::string> sources;
+  bool watch = false;
 };
 
 // State the scripts reach through kvhost and os.exit.
@@ -127,10 +137,16 @@ int parseOptions(int argc, char** argv, Options* o) {
       const char* eq = nullptr;
       if (!value(&v) || !(eq = std::strchr(v, '=')) || eq == v) return usageError("--arg needs KEY=VALUE");
       o->args[std::string(v, eq)] = eq + 1;
+    } else if (a == "--source") {
+      if (!value(&v)) return usageError("--source needs a directory");
+      o->sources.push_back(v);
+    } else if (a == "--watch") {
+      o->watch = true;
     } else {
       return usageError(("unknown option " + a).c_str());
     }
   }
+  if (o->watch && o->sources.empty()) return usageError("--watch needs --source");
   if (o->timeout < 0 && o->frames == 0) o->timeout = 60;
   return 0;
 }
@@ -210,6 +226,19 @@ int main(int argc, char** argv) {
   engine::addShutdownHook("settings", [] { engine::UserDefault::getInstance()->flush(); });
   engine::LuaEngine::addModuleHook(openHostTable);
 
+  // Source directories sit above the package manager, which registers itself when first made.
+  std::unique_ptr<SourceLayer> sources;
+  std::unique_ptr<SourceWatcher> watcher;
+  std::unique_ptr<HotReload> reload;
+  if (!options.sources.empty()) {
+    sources = std::make_unique<SourceLayer>(options.sources, KvPackageManager::Instance());
+    files->setFileLoader(sources.get());
+    if (options.watch) {
+      watcher = std::make_unique<SourceWatcher>(sources->directories(), std::chrono::milliseconds(100));
+      reload = std::make_unique<HotReload>(*sources, *watcher);
+    }
+  }
+
   engine::GLView* view = engine::GLView::sharedOpenGLView();
   view->setFrameSize(static_cast<float>(options.width), static_cast<float>(options.height));
   if (!view->initContext()) engine::log("kvclient: no GL context; frames run without drawing");
@@ -228,6 +257,7 @@ int main(int argc, char** argv) {
       status = 124;
       break;
     }
+    if (reload) reload->step(engine::LuaEngine::defaultEngine()->getLuaStack()->getLuaState());
     std::vector<std::string> wanted;
     wanted.swap(g_host.screenshots);
     director->mainLoop(dt);
@@ -241,5 +271,6 @@ int main(int argc, char** argv) {
   director->end();
   engine::LuaEngine::purgeDefaultEngine();
   delete app;
+  if (sources) files->setFileLoader(sources->below());
   return status;
 }
