@@ -1,9 +1,8 @@
 #include "framework/orvane/package/zp/CompressedFile.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
+#include "framework/orvane/package/zp/Deflate.h"
 #include "framework/orvane/package/zp/Package.h"
 
 namespace zp {
@@ -65,8 +64,7 @@ bool CompressedFile::decode(uint64_t offset, uint32_t storedLength, uint32_t con
   if (!decodable(offset, storedLength, contentLength)) return false;
   stored_.resize(storedLength);
   if (!package_->readAt(offset, stored_.data(), storedLength, nullptr)) return false;
-  uLongf produced = contentLength;
-  if (::uncompress(dest, &produced, stored_.data(), storedLength) == Z_OK && produced == contentLength) return true;
+  if (inflateZlib(stored_.data(), storedLength, dest, contentLength, nullptr) == InflateResult::ok) return true;
   logError("zp: %s: the compressed bytes at %llu do not decode to %u bytes", package_->filename().c_str(),
            static_cast<unsigned long long>(offset), contentLength);
   return false;

@@ -1,12 +1,12 @@
 #include "framework/orvane/package/zp/Package.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "framework/orvane/package/zp/CompressedFile.h"
+#include "framework/orvane/package/zp/Deflate.h"
 #include "framework/orvane/package/zp/File.h"
 #include "framework/orvane/package/zp/WriteFile.h"
 
@@ -68,9 +68,8 @@ void reportEntry(const FileEntry& e, uint32_t* fileSize, uint32_t* packSize, uin
 // The stored form of a table: compressed when that makes it smaller, raw otherwise.
 std::vector<uint8_t> storedForm(const std::vector<uint8_t>& raw) {
   std::vector<uint8_t> packed(raw.size());
-  uLongf packedSize = packed.size();
-  if (!raw.empty() && compress(packed.data(), &packedSize, raw.data(), raw.size()) == Z_OK &&
-      packedSize < raw.size()) {
+  const size_t packedSize = raw.empty() ? 0 : deflateZlib(raw.data(), raw.size(), packed.data(), packed.size(), kTableLevel);
+  if (packedSize > 0 && packedSize < raw.size()) {
     packed.resize(packedSize);
     return packed;
   }
@@ -208,8 +207,7 @@ bool Package::readTable(uint64_t offset, uint32_t storedSize, uint64_t size, std
   std::vector<uint8_t> stored(storedSize);
   if (!readAt(offset, stored.data(), storedSize, nullptr)) return false;
   out.resize(size);
-  uLongf produced = size;
-  return ::uncompress(out.data(), &produced, stored.data(), storedSize) == Z_OK && produced == size;
+  return inflateZlib(stored.data(), storedSize, out.data(), size, nullptr) == InflateResult::ok;
 }
 
 void Package::loadEntries(const std::vector<uint8_t>& raw) {
@@ -541,10 +539,10 @@ bool Package::compressFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize,
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t length = i + 1 < count ? chunkSize : fileSize - (count - 1) * chunkSize;
     if (std::fread(chunkBuffer_.data(), 1, length, source) != length) return false;
-    uLongf packed = compressBuffer_.size();
+    const size_t packed = deflateZlib(chunkBuffer_.data(), length, compressBuffer_.data(), compressBuffer_.size(), kMemberLevel);
     const uint8_t* data = chunkBuffer_.data();
     uint32_t dataLength = length;
-    if (compress(compressBuffer_.data(), &packed, chunkBuffer_.data(), length) == Z_OK && packed < length) {
+    if (packed > 0 && packed < length) {
       data = compressBuffer_.data();
       dataLength = static_cast<uint32_t>(packed);
     }
