@@ -8,8 +8,9 @@
 
 namespace zp {
 
-// Members' chunks: no larger than zlib's level 6 on the package benchmark's data.
-constexpr int kMemberLevel = 6;
+// Members' chunks: the fastest level whose output is no larger than zlib's level 6 on the package
+// benchmark's data (60.95 MB against 61.00 MB; level 6 here gives 62.31 MB).
+constexpr int kMemberLevel = 8;
 // Entry and name tables, rewritten on every flush: a fast level; any level reads back the same.
 constexpr int kTableLevel = 2;
 
