@@ -144,7 +144,7 @@ bool Package::load(bool readFilename) {
   }
   fileLength_ = static_cast<uint64_t>(length);
   uint8_t bytes[kHeaderSize];
-  if (!readAt(0, bytes, kHeaderSize, nullptr)) return false;
+  if (!readAt(0, bytes, kHeaderSize)) return false;
   header_ = decodeHeader(bytes);
   const PackageHeader& h = header_;
   // Every check is written so that no sum can wrap around.
@@ -201,11 +201,11 @@ bool Package::load(bool readFilename) {
 bool Package::readTable(uint64_t offset, uint32_t storedSize, uint64_t size, std::vector<uint8_t>& out) {
   if (storedSize == size) {
     out.resize(size);
-    return readAt(offset, out.data(), storedSize, nullptr);
+    return readAt(offset, out.data(), storedSize);
   }
   if (size > storedSize * kMaxInflateRatio) return false;
   std::vector<uint8_t> stored(storedSize);
-  if (!readAt(offset, stored.data(), storedSize, nullptr)) return false;
+  if (!readAt(offset, stored.data(), storedSize)) return false;
   out.resize(size);
   return inflateZlib(stored.data(), storedSize, out.data(), size, nullptr) == InflateResult::ok;
 }
@@ -482,7 +482,6 @@ bool Package::addFile(const char* filename, const char* externalFilename, uint32
     std::fclose(source);
     return false;
   }
-  lastPositioned_ = nullptr;
   const uint64_t offset = entries_[index].dataOffset;
   uint32_t flags = flag;
   uint32_t stored = fileSize;
@@ -513,7 +512,7 @@ bool Package::copyFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize, uin
   while (done < fileSize) {
     const uint32_t piece = std::min<uint32_t>(chunkBuffer_.size(), fileSize - done);
     if (std::fread(chunkBuffer_.data(), 1, piece, source) != piece) return false;
-    if (!writeAt(dataOffset + done, chunkBuffer_.data(), piece, nullptr)) return false;
+    if (!writeAt(dataOffset + done, chunkBuffer_.data(), piece)) return false;
     done += piece;
   }
   return true;
@@ -532,7 +531,7 @@ bool Package::compressFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize,
     chunkPos_[0] = 4 * count;
     table.resize(4ull * count);
     put32(table.data(), chunkPos_[0]);
-    if (!writeAt(pos, table.data(), static_cast<uint32_t>(table.size()), nullptr)) return false;
+    if (!writeAt(pos, table.data(), static_cast<uint32_t>(table.size()))) return false;
     pos += table.size();
   }
   uint64_t written = 0;
@@ -546,14 +545,14 @@ bool Package::compressFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize,
       data = compressBuffer_.data();
       dataLength = static_cast<uint32_t>(packed);
     }
-    if (!writeAt(pos, data, dataLength, nullptr)) return false;
+    if (!writeAt(pos, data, dataLength)) return false;
     if (i + 1 < count) chunkPos_[i + 1] = chunkPos_[i] + dataLength;
     pos += dataLength;
     written += dataLength;
   }
   if (count >= 2) {
     for (uint32_t i = 0; i < count; ++i) put32(&table[4 * i], chunkPos_[i]);
-    if (!writeAt(dataOffset, table.data(), static_cast<uint32_t>(table.size()), nullptr)) return false;
+    if (!writeAt(dataOffset, table.data(), static_cast<uint32_t>(table.size()))) return false;
     storedSize = static_cast<uint32_t>(table.size() + written);
     return true;
   }
@@ -682,8 +681,8 @@ bool Package::writeTables(bool avoidOverwrite) {
   if (appendOnly_) pos = std::max({pos, fileLength_, packageEnd_});
   const uint32_t entriesSize = static_cast<uint32_t>(tables.entries.size());
   const uint32_t namesSize = static_cast<uint32_t>(tables.names.size());
-  if (!writeAt(pos, tables.entries.data(), entriesSize, nullptr) ||
-      !writeAt(pos + entriesSize, tables.names.data(), namesSize, nullptr)) {
+  if (!writeAt(pos, tables.entries.data(), entriesSize) ||
+      !writeAt(pos + entriesSize, tables.names.data(), namesSize)) {
     return false;
   }
   header_.fileCount = static_cast<uint32_t>(entries_.size());
@@ -698,7 +697,7 @@ bool Package::writeTables(bool avoidOverwrite) {
 bool Package::writeHeader() {
   uint8_t bytes[kHeaderSize];
   encodeHeader(header_, bytes);
-  if (!writeAt(0, bytes, kHeaderSize, nullptr)) return false;
+  if (!writeAt(0, bytes, kHeaderSize)) return false;
   if (std::fflush(stream_) != 0) {
     logError("zp: %s: cannot flush", filename_.c_str());
     return false;
@@ -708,7 +707,6 @@ bool Package::writeHeader() {
 
 void Package::flush() {
   if (readonly_ || !dirty_ || !stream_) return;
-  lastPositioned_ = nullptr;
   removeDeletedEntries();
   // Tables first, header last: the header on disk always points at complete tables. Append-only
   // writers also get that order on the storage itself, and the new header there before flush returns.
@@ -731,7 +729,7 @@ bool Package::copyRange(FILE* to, uint64_t from, uint64_t length, std::vector<ui
   while (length > 0) {
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(length, kDefragRunLimit));
     buffer.resize(std::max<size_t>(buffer.size(), piece));
-    if (!readAt(from, buffer.data(), piece, nullptr)) return false;
+    if (!readAt(from, buffer.data(), piece)) return false;
     if (std::fwrite(buffer.data(), 1, piece, to) != piece) return false;
     from += piece;
     length -= piece;
@@ -741,7 +739,6 @@ bool Package::copyRange(FILE* to, uint64_t from, uint64_t length, std::vector<ui
 
 bool Package::defrag(Callback callback, void* callbackParam) {
   if (readonly_ || dirty_ || !stream_) return false;
-  lastPositioned_ = nullptr;
   const std::string temp = filename_ + "_";
   FILE* out = std::fopen(temp.c_str(), "wb");
   if (!out) {
@@ -809,6 +806,7 @@ bool Package::defrag(Callback callback, void* callbackParam) {
     return false;
   }
   std::fclose(stream_);
+  streamPos_ = kUnknownPosition;
   stream_ = std::fopen(filename_.c_str(), "r+b");
   if (!stream_) {
     logError("zp: %s: cannot reopen after defrag", filename_.c_str());
@@ -821,46 +819,46 @@ bool Package::defrag(Callback callback, void* callbackParam) {
   return true;
 }
 
-bool Package::positionFor(uint64_t offset, const void* owner) {
+bool Package::positionFor(uint64_t offset, bool writing) {
   if (!stream_) return false;
-  if (owner != nullptr && lastPositioned_ == owner) return true;
+  // Reads after reads and writes after writes that continue where the stream stands go on through
+  // stdio's buffer; a seek would drop it and cost a system call.
+  if (offset == streamPos_ && writing == streamWriting_) return true;
+  streamPos_ = kUnknownPosition;
   if (offset > static_cast<uint64_t>(INT64_MAX) || fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) {
-    lastPositioned_ = nullptr;
     logError("zp: %s: cannot seek to %llu", filename_.c_str(), static_cast<unsigned long long>(offset));
     return false;
   }
   return true;
 }
 
-bool Package::readAt(uint64_t offset, void* buffer, uint32_t length, const void* owner) {
-  if (!positionFor(offset, owner)) return false;
+bool Package::readAt(uint64_t offset, void* buffer, uint32_t length) {
+  if (!positionFor(offset, false)) return false;
   if (std::fread(buffer, 1, length, stream_) != length) {
     std::clearerr(stream_);
-    lastPositioned_ = nullptr;
+    streamPos_ = kUnknownPosition;
     logError("zp: %s: short read of %u bytes at %llu", filename_.c_str(), length,
              static_cast<unsigned long long>(offset));
     return false;
   }
-  lastPositioned_ = owner;
+  streamPos_ = offset + length;
+  streamWriting_ = false;
   return true;
 }
 
-bool Package::writeAt(uint64_t offset, const void* buffer, uint32_t length, const void* owner) {
-  if (!positionFor(offset, owner)) return false;
+bool Package::writeAt(uint64_t offset, const void* buffer, uint32_t length) {
+  if (!positionFor(offset, true)) return false;
   if (std::fwrite(buffer, 1, length, stream_) != length) {
     std::clearerr(stream_);
-    lastPositioned_ = nullptr;
+    streamPos_ = kUnknownPosition;
     logError("zp: %s: short write of %u bytes at %llu", filename_.c_str(), length,
              static_cast<unsigned long long>(offset));
     return false;
   }
-  lastPositioned_ = owner;
+  streamPos_ = offset + length;
+  streamWriting_ = true;
   fileLength_ = std::max(fileLength_, offset + length);
   return true;
-}
-
-void Package::forgetPositioned(const void* owner) {
-  if (lastPositioned_ == owner) lastPositioned_ = nullptr;
 }
 
 }  // namespace zp
