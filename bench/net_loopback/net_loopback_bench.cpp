@@ -113,6 +113,17 @@ double percentile(std::vector<double> values, double p) {
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
+// Goal lines, printed after every figure line.
+std::vector<std::string> g_goals;
+
+void goal(const char* name, const char* figure, bool atLeast, double bound, double ratio) {
+  char line[160];
+  const bool met = atLeast ? ratio >= bound : ratio <= bound;
+  std::snprintf(line, sizeof line, "goal %s %s %s %.2f (%.2f): %s", name, figure, atLeast ? ">=" : "<=", bound, ratio,
+                met ? "met" : "not met");
+  g_goals.push_back(line);
+}
+
 // The client side of each path: send one message of size bytes (id included), wait for one echo.
 class SimulatorPath {
  public:
@@ -220,7 +231,7 @@ Figures measure(FrameServer& server, size_t size, int oneWay, int roundTrips, in
 
 // Rounds of the two paths interleaved, so load on the machine hits both alike; medians reported.
 void compare(FrameServer& server, const char* name, size_t size, int oneWay, int roundTrips, int idleMs, int rounds,
-             const char* label) {
+             const char* label, bool goals) {
   std::vector<double> simRate, simP50, simP99, rawRate, rawP50, rawP99;
   for (int r = 0; r < rounds; ++r) {
     Figures sim = measure<SimulatorPath>(server, size, oneWay, roundTrips, idleMs);
@@ -242,6 +253,10 @@ void compare(FrameServer& server, const char* name, size_t size, int oneWay, int
               median(simP50) / median(rawP50));
   std::printf("%-6s %-34s %12.1f %12.1f %7.2f\n", name, p99.c_str(), median(simP99), median(rawP99),
               median(simP99) / median(rawP99));
+  if (!goals) return;
+  goal(name, "one way, messages/s over raw socket", true, 0.80, median(simRate) / median(rawRate));
+  goal(name, "round trip p50 over raw socket", false, 1.25, median(simP50) / median(rawP50));
+  goal(name, "round trip p99 over raw socket", false, 1.50, median(simP99) / median(rawP99));
 }
 
 }  // namespace
@@ -260,9 +275,10 @@ int main(int argc, char** argv) {
   std::printf("net_loopback bench: %d rounds interleaved, medians; ratio = simulator / raw socket\n", rounds);
   std::printf("%-6s %-34s %12s %12s %7s\n", "size", "figure", "simulator", "raw socket", "ratio");
   for (const Size& size : sizes) {
-    compare(server, size.name, size.bytes, size.oneWay, roundTrips, 0, rounds, "round trip");
+    compare(server, size.name, size.bytes, size.oneWay, roundTrips, 0, rounds, "round trip", true);
   }
   // The first message after an idle stretch, when the worker sits in its socket wait.
-  compare(server, "16 B", 16, 0, std::max(1, roundTrips / 100), 150, rounds, "round trip after 150 ms idle");
+  compare(server, "16 B", 16, 0, std::max(1, roundTrips / 100), 150, rounds, "round trip after 150 ms idle", false);
+  for (const std::string& line : g_goals) std::printf("%s\n", line.c_str());
   return 0;
 }
