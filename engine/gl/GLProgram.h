@@ -27,7 +27,7 @@ class GLProgram : public Object {
     kUniformTime,
     kUniformSinTime,
     kUniformCosTime,
-    kUniformRandom01,
+    kUniformRandom,
     kUniformSampler,
     kUniformSampler1,
     kUniformCount
