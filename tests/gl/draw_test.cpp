@@ -111,7 +111,7 @@ TEST_F(DrawTest, BuiltInProgramsAreCachedByName) {
     engine::GLProgram* program = cache->programForKey(key);
     ASSERT_NE(program, nullptr) << key;
     EXPECT_NE(program->getProgram(), 0u) << key;
-    EXPECT_NE(program->getUniformLocation(engine::GLProgram::kUniformMVPMatrix), -1) << key;
+    EXPECT_NE(program->getUniformLocation(engine::kUniformMVPMatrix), -1) << key;
   }
   EXPECT_EQ(cache->programForKey("NoSuchProgram"), nullptr);
 
