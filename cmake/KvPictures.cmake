@@ -1,8 +1,9 @@
-# kv_add_pictures(<target> DESCRIPTION <file> OUTPUT_DIR <dir>): paints the description's pictures
-# (<dir>/<NAME>.png for each `picture NAME W H` line) with picgen at build time. The names are read
-# from the description when CMake configures, and a changed description configures again.
+# kv_add_pictures(<target> DESCRIPTION <file> OUTPUT_DIR <dir> [NAMES_VAR <var>]): paints the
+# description's pictures (<dir>/<NAME>.png for each `picture NAME W H` line) with picgen at build
+# time. The names are read from the description when CMake configures, and a changed description
+# configures again. NAMES_VAR receives the names, for packing the pictures (kv_add_zpk MEMBERS).
 function(kv_add_pictures target)
-  cmake_parse_arguments(P "" "DESCRIPTION;OUTPUT_DIR" "" ${ARGN})
+  cmake_parse_arguments(P "" "DESCRIPTION;OUTPUT_DIR;NAMES_VAR" "" ${ARGN})
   if(NOT P_DESCRIPTION OR NOT P_OUTPUT_DIR)
     message(FATAL_ERROR "kv_add_pictures(${target}) needs DESCRIPTION and OUTPUT_DIR")
   endif()
@@ -11,10 +12,15 @@ function(kv_add_pictures target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${description})
   file(STRINGS ${description} lines REGEX "^[ \t]*picture[ \t]")
   set(outputs)
+  set(names)
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*picture[ \t]+([^ \t#]+).*$" "\\1" name "${line}")
     list(APPEND outputs ${output_dir}/${name}.png)
+    list(APPEND names ${name})
   endforeach()
+  if(P_NAMES_VAR)
+    set(${P_NAMES_VAR} ${names} PARENT_SCOPE)
+  endif()
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND $<TARGET_FILE:picgen> ${description} ${output_dir}
