@@ -70,13 +70,22 @@ TEST_F(DrawTest, BlendFunctionsMixWithTheFrame) {
       {"alpha", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, {128, 0, 127, 191}},
       {"premultiplied", GL_ONE, GL_ONE_MINUS_SRC_ALPHA, {255, 0, 127, 255}},
       {"additive", GL_ONE, GL_ONE, {255, 0, 255, 255}},
+      // GL ES 2.0 refuses it as a destination factor; it blends as GL_ONE_MINUS_SRC_ALPHA instead.
+      {"saturate destination", GL_SRC_ALPHA, GL_SRC_ALPHA_SATURATE, {128, 0, 127, 191}},
+      {"saturate destination again", GL_ONE, GL_SRC_ALPHA_SATURATE, {255, 0, 127, 255}},
+      // As a source factor it is valid, and stays.
+      {"saturate source", GL_SRC_ALPHA_SATURATE, GL_ZERO, {0, 0, 0, 128}},
   };
   for (const auto& c : cases) {
     clear(0, 0, 1, 1);
     GLStateCache::blendFunc(c.src, c.dst);
     quad(0, 0, kWidth, kHeight, {1, 0, 0, 0.5f});
     EXPECT_TRUE(near(gl.pixelAt(32, 32), c.want)) << c.name;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.name;
   }
+  int saturateLines = 0;
+  for (const std::string& line : log.texts()) saturateLines += line.find("GL_SRC_ALPHA_SATURATE") != std::string::npos;
+  EXPECT_EQ(saturateLines, 1);
 }
 
 TEST_F(DrawTest, StateCacheSkipsRedundantChangesAndCounts) {
@@ -260,29 +269,6 @@ TEST_F(BlendTest, AnEquationHoldsOnlyForTheCallThatSetIt) {
     quad(0, 0, kWidth, kHeight, {0.5f, 0.25f, 1.f, 1.f});
     EXPECT_TRUE(near(gl.pixelAt(32, 32), c.want)) << c.name;
   }
-}
-
-TEST_F(BlendTest, SaturateAsDestinationBlendsAsOneMinusSourceAlpha) {
-  const struct {
-    const char* name;
-    GLenum src, dst;
-    Pixel want;
-  } cases[] = {
-      {"saturate destination", GL_SRC_ALPHA, GL_SRC_ALPHA_SATURATE, {128, 0, 127, 191}},
-      {"saturate destination again", GL_ONE, GL_SRC_ALPHA_SATURATE, {255, 0, 127, 255}},
-      // As a source factor GL ES 2.0 takes it, and it stays.
-      {"saturate source", GL_SRC_ALPHA_SATURATE, GL_ZERO, {0, 0, 0, 128}},
-  };
-  for (const auto& c : cases) {
-    clear(0, 0, 1, 1);
-    GLStateCache::blendFunc(c.src, c.dst);
-    quad(0, 0, kWidth, kHeight, {1, 0, 0, 0.5f});
-    EXPECT_TRUE(near(gl.pixelAt(32, 32), c.want)) << c.name;
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.name;
-  }
-  int lines = 0;
-  for (const std::string& line : log.texts()) lines += line.find("GL_SRC_ALPHA_SATURATE") != std::string::npos;
-  EXPECT_EQ(lines, 1);
 }
 
 TEST(ExtensionList, BlendMinMaxIsFoundOnlyAsAWholeName) {
