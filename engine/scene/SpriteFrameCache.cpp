@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -25,7 +26,7 @@ constexpr double kMaxCoordinate = 1 << 24;
 // Reads "{a,b,...}" (count numbers, or nested {..} groups for rectangles) with spaces allowed.
 class GeometryText {
  public:
-  explicit GeometryText(const std::string& text) : p_(text.c_str()) {}
+  explicit GeometryText(std::string text) : text_(std::move(text)), p_(text_.c_str()) {}
 
   bool numbers(float* out, int count) {
     if (!take('{')) return false;
@@ -61,6 +62,7 @@ class GeometryText {
     ++p_;
     return true;
   }
+  const std::string text_;
   const char* p_;
 };
 
