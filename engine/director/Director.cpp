@@ -137,7 +137,9 @@ void Director::setOpenGLView(GLView* view) {
 
 bool Director::isContextReady() const { return openGLView_ && openGLView_->isContextReady(); }
 
-float Director::getZEye() const { return getWinSize().height / (2.f * std::tan(30.f * 3.14159265358979323846f / 180.f)); }
+float Director::getZEye() const {
+  return getWinSize().height / (2.f * std::tan(30.f * 3.14159265358979323846f / 180.f));
+}
 
 void Director::setProjection(Projection projection) {
   projectionKind_ = projection;

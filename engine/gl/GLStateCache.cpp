@@ -18,7 +18,6 @@ struct State {
   GLenum blendDst = kUnknown;
   GLenum blendEquation = kUnknown;
   GLuint textures[kTextureUnits] = {0, 0};
-  GLenum activeUnit = kUnknown;
   unsigned int attribs = 0;
   unsigned int generation = 0;
   bool blendMinMax = false;
@@ -120,10 +119,8 @@ void GLStateCache::bindTexture2DN(GLuint unit, GLuint texture) {
   if (s.textures[unit] == texture) return;
   s.textures[unit] = texture;
   ++s.stateChanges;
-  if (s.activeUnit != GL_TEXTURE0 + unit) {
-    s.activeUnit = GL_TEXTURE0 + unit;
-    glActiveTexture(s.activeUnit);
-  }
+  // The active unit is not cached: code that calls GL directly may have moved it.
+  glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, texture);
 }
 

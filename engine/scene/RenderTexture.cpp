@@ -193,9 +193,10 @@ bool RenderTexture::readPixels(std::vector<unsigned char>& rgba) {
   // GL reads bottom row first.
   rgba.resize(rows.size());
   const size_t stride = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y)
-    std::copy(rows.begin() + static_cast<long>(stride * (h - 1 - y)), rows.begin() + static_cast<long>(stride * (h - y)),
-              rgba.begin() + static_cast<long>(stride * y));
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = rows.data() + stride * static_cast<size_t>(h - 1 - y);
+    std::copy(row, row + stride, rgba.data() + stride * static_cast<size_t>(y));
+  }
   return true;
 }
 

@@ -79,11 +79,16 @@ int uniformArray(lua_State* L, const char* function, int components, bool intege
   if (count < 1 || count > numbers / components)
     return luaL_error(L, "%s: %d values of %d numbers needed, the table holds %d numbers", function, count, components,
                       numbers);
+  // All checked before anything is allocated, so an error leaves nothing behind.
+  for (int i = 1; i <= count * components; ++i) {
+    lua_rawgeti(L, 3, i);
+    if (!lua_isnumber(L, -1)) return luaL_error(L, "%s: value %d is not a number", function, i);
+    lua_pop(L, 1);
+  }
   std::vector<GLfloat> floats;
   std::vector<GLint> ints;
   for (int i = 1; i <= count * components; ++i) {
     lua_rawgeti(L, 3, i);
-    if (!lua_isnumber(L, -1)) return luaL_error(L, "%s: value %d is not a number", function, i);
     if (integers) {
       ints.push_back(kvlua::numberCast<GLint>(lua_tonumber(L, -1)));
     } else {

@@ -89,7 +89,8 @@ TEST_F(ScriptDrawing, RenderTextureAndProgramsDrawFromAScript) {
       "hasSprite = rt:getSprite() ~= nil\n"
       "local p = GLProgram:new()\n"
       "p:initWithVertexShaderByteArray(\n"
-      "  'attribute vec4 a_position; uniform mat4 u_MVPMatrix; void main() { gl_Position = u_MVPMatrix * a_position; }',\n"
+      "  'attribute vec4 a_position; uniform mat4 u_MVPMatrix;'\n"
+      "  .. 'void main() { gl_Position = u_MVPMatrix * a_position; }',\n"
       "  'precision mediump float; uniform vec4 u_tint; void main() { gl_FragColor = u_tint; }')\n"
       "p:addAttribute('a_position', kVertexAttribPosition)\n"
       "linked = p:link()\n"
@@ -124,10 +125,13 @@ TEST_F(ScriptDrawing, ScriptMistakesAreErrorsNamingTheFunction) {
       {"p:setUniformLocationWith3fv(0, {1, 2, 3}, 0)", "GLProgram:setUniformLocationWith3fv: 0 values of 3 numbers"},
       {"p:setUniformLocationWith3fv(0, {1, 2, 3}, 2)", "GLProgram:setUniformLocationWith3fv: 2 values of 3 numbers"},
       {"GLProgram.setUniformsForBuiltins(n)", "invalid 'self' in function 'GLProgram:setUniformsForBuiltins'"},
-      {"GLProgram.setUniformLocationWith2fv(n, 0, {1, 2})", "invalid 'self' in function 'GLProgram:setUniformLocationWith2fv'"},
+      {"GLProgram.setUniformLocationWith2fv(n, 0, {1, 2})",
+       "invalid 'self' in function 'GLProgram:setUniformLocationWith2fv'"},
   };
-  for (const auto& c : cases) EXPECT_NE(errorOf(c.code).find(c.names), std::string::npos) << c.code << "\n"
-                                                                                            << ::testing::PrintToString(log_.texts());
+  for (const auto& c : cases) {
+    EXPECT_NE(errorOf(c.code).find(c.names), std::string::npos)
+        << c.code << "\n" << ::testing::PrintToString(log_.texts());
+  }
   EXPECT_EQ(eval("RenderTexture:create(0, 8)"), "nil");
   EXPECT_TRUE(log_.contains("RenderTexture: 0x8 refused"));
   run("n:release(); p:delete()");

@@ -104,7 +104,8 @@ TEST(Picgen, MistakesNameTheirFileAndLine) {
       {"picture a 2 2\noutline 0 0 2 2 -1 1 1 1 1\n", "d.pic:2: negative size '-1'"},
       {"picture a 2 2\ngradient 0 0 2 2 0 0 0 0 1 1 1 1 diagonal\n",
        "d.pic:2: gradient direction must be horizontal or vertical, not 'diagonal'"},
-      {"picture a 2 2\ngradient 0 0 2 2 0 0 0 0 1 1 1 1\n", "d.pic:2: gradient takes 12 numbers and horizontal|vertical"},
+      {"picture a 2 2\ngradient 0 0 2 2 0 0 0 0 1 1 1 1\n",
+       "d.pic:2: gradient takes 12 numbers and horizontal|vertical"},
   };
   for (const auto& c : cases) {
     std::vector<picgen::Picture> pictures;
