@@ -13,6 +13,7 @@
 #include "engine/director/TouchDispatcher.h"
 #include "engine/gl/GLStateCache.h"
 #include "engine/gl/GLView.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -160,6 +161,8 @@ void Director::setProjection(Projection projection) {
 unsigned int Director::getTexturesResident() const { return GLStateCache::getTexturesResident(); }
 
 void Director::drawScene() {
+  // A render texture a script began and never ended would take the frame; end it first.
+  RenderTexture::endUnfinished();
   // The design resolution may change between frames, so the projection follows it.
   setProjection(projectionKind_);
   modelViewStack_.reset();
@@ -172,6 +175,7 @@ void Director::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   if (runningScene_) runningScene_->visit();
+  RenderTexture::endUnfinished();
   if (gl) openGLView_->swapBuffers();
 }
 

@@ -10,6 +10,15 @@
 #include "engine/textures/Image.h"
 
 namespace engine {
+namespace {
+
+// The textures between begin and end, outermost first.
+std::vector<RenderTexture*>& drawingTextures() {
+  static std::vector<RenderTexture*> textures;
+  return textures;
+}
+
+}  // namespace
 
 RenderTexture* RenderTexture::create(int width, int height) {
   return create(width, height, kTexture2DPixelFormatRGBA8888, 0);
@@ -118,6 +127,7 @@ void RenderTexture::begin() {
     return;
   }
   drawing_ = true;
+  drawingTextures().push_back(this);
   Director* director = Director::getInstance();
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer_);
   glGetIntegerv(GL_VIEWPORT, savedViewport_);
@@ -166,6 +176,13 @@ void RenderTexture::end() {
     log("RenderTexture: end without begin");
     return;
   }
+  std::vector<RenderTexture*>& open = drawingTextures();
+  // An outer texture ended before an inner one ends the inner ones first, so the restores nest.
+  while (open.back() != this) {
+    log("RenderTexture: an inner texture was still drawing; ended");
+    open.back()->end();
+  }
+  open.pop_back();
   drawing_ = false;
   Director* director = Director::getInstance();
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFramebuffer_));
@@ -174,6 +191,13 @@ void RenderTexture::end() {
   glScissor(savedScissor_[0], savedScissor_[1], savedScissor_[2], savedScissor_[3]);
   director->setProjectionMatrix(savedProjection_);
   director->getModelViewStack().pop();
+}
+
+void RenderTexture::endUnfinished() {
+  while (!drawingTextures().empty()) {
+    log("RenderTexture: still drawing at the end of the frame; ended");
+    drawingTextures().back()->end();
+  }
 }
 
 void RenderTexture::clear(float r, float g, float b, float a) {

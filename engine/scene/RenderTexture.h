@@ -45,6 +45,9 @@ class RenderTexture : public Node {
   // begin, clear to the colour, end.
   void clear(float r, float g, float b, float a);
   bool isDrawing() const { return drawing_; }
+  // Ends every texture still drawing, innermost first, one log line each; the director calls it
+  // around the scene's draw so a missing end cannot keep the frame off the screen.
+  static void endUnfinished();
 
   Sprite* getSprite() const { return sprite_; }
   Texture2D* getTexture() const { return texture_; }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/director/Director.h"
+#include "engine/director/Scheduler.h"
 #include "engine/gl/GLStateCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/RenderTexture.h"
@@ -232,6 +233,39 @@ TEST(RenderTextureWithoutContext, IsRefused) {
   EXPECT_EQ(RenderTexture::create(8, 8), nullptr);
   EXPECT_TRUE(log.has("RenderTexture: no GL context to draw into"));
   Director::purgeDirector();
+}
+
+TEST_F(RenderTextureTest, TexturesLeftDrawingAreEndedInOrder) {
+  RenderTexture* outer = RenderTexture::create(16, 16);
+  RenderTexture* inner = RenderTexture::create(8, 8);
+  ASSERT_TRUE(outer && inner);
+  inner->retain();  // past the frame's pool
+  const GLint frameBuffer = boundFramebuffer();
+  const size_t depth = Director::getInstance()->getModelViewStack().depth();
+
+  // Ending the outer one first ends the inner one before it, so both restores still nest.
+  outer->begin();
+  inner->begin();
+  outer->end();
+  EXPECT_FALSE(inner->isDrawing());
+  EXPECT_TRUE(log.has("RenderTexture: an inner texture was still drawing; ended"));
+  EXPECT_EQ(boundFramebuffer(), frameBuffer);
+  EXPECT_EQ(Director::getInstance()->getModelViewStack().depth(), depth);
+
+  // A frame step that begins one and never ends it (a script's mistake) still reaches the screen.
+  log.clear();
+  scene->addChild(LayerColor::create(Color4B(0, 255, 0, 255), 64, 64));
+  const unsigned int entry = Director::getInstance()->getScheduler()->scheduleScriptFunc(
+      [inner](float) { inner->beginWithClear(1, 0, 0, 1); }, 0, false);
+  frame();
+  Director::getInstance()->getScheduler()->unscheduleScriptEntry(entry);
+  EXPECT_FALSE(inner->isDrawing());
+  EXPECT_EQ(log.texts(), std::vector<std::string>{"RenderTexture: still drawing at the end of the frame; ended"});
+  EXPECT_TRUE(near(pixel(32, 32), kGreen));
+  std::vector<unsigned char> rgba;
+  ASSERT_TRUE(inner->readPixels(rgba));
+  EXPECT_TRUE(near(texel(rgba, 8, 8, 4, 4), kRed));
+  inner->release();
 }
 
 }  // namespace
