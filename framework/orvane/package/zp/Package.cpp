@@ -116,8 +116,9 @@ PackageHeader decodeHeader(const uint8_t in[kHeaderSize]) {
   return h;
 }
 
-Package::Package(const char* filename, bool readonly, bool readFilename) : filename_(filename), readonly_(readonly) {
-  stream_ = std::fopen(filename, readonly ? "rb" : "r+b");
+Package::Package(const char* filename, bool readonly, bool readFilename, bool streaming)
+    : filename_(filename), readonly_(readonly), streaming_(streaming) {
+  stream_ = openStream(readonly ? "rb" : "r+b");
   if (!stream_) {
     logError("zp: %s: cannot open", filename);
     return;
@@ -807,7 +808,7 @@ bool Package::defrag(Callback callback, void* callbackParam) {
   }
   std::fclose(stream_);
   streamPos_ = kUnknownPosition;
-  stream_ = std::fopen(filename_.c_str(), "r+b");
+  stream_ = openStream("r+b");
   if (!stream_) {
     logError("zp: %s: cannot reopen after defrag", filename_.c_str());
     return false;
@@ -817,6 +818,13 @@ bool Package::defrag(Callback callback, void* callbackParam) {
   packageEnd_ = header_.nameTableOffset + header_.nameTableStoredSize;
   fileLength_ = std::max<uint64_t>(packageEnd_, kHeaderSize);
   return true;
+}
+
+FILE* Package::openStream(const char* mode) {
+  FILE* stream = std::fopen(filename_.c_str(), mode);
+  // Before any read or write, as setvbuf requires; stdio allocates the buffer and frees it at fclose.
+  if (stream && streaming_) std::setvbuf(stream, nullptr, _IOFBF, kStreamingBufferSize);
+  return stream;
 }
 
 bool Package::positionFor(uint64_t offset, bool writing) {

@@ -17,6 +17,7 @@ constexpr uint32_t kHeaderSize = 68;
 // before allocating keeps hostile sizes from exhausting memory.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kUnknownPosition = UINT64_MAX;
+constexpr size_t kStreamingBufferSize = 1u << 20;
 
 struct PackageHeader {
   uint32_t sign = kPackageSign;
@@ -44,7 +45,7 @@ PackageHeader decodeHeader(const uint8_t in[kHeaderSize]);
 
 class Package final : public IPackage {
  public:
-  Package(const char* filename, bool readonly, bool readFilename);
+  Package(const char* filename, bool readonly, bool readFilename, bool streaming = false);
   ~Package() override;
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
@@ -126,6 +127,8 @@ class Package final : public IPackage {
   // Flushes the C stream and waits until the file's bytes are on the storage.
   bool syncStream();
   bool regionInFile(uint64_t offset, uint64_t size) const;
+  // Opens stream_ over the package file, with the large buffer when streaming.
+  FILE* openStream(const char* mode);
   // Seeks unless the stream stands at offset after a read (or, when writing, a write).
   bool positionFor(uint64_t offset, bool writing);
   bool compressFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize, uint32_t chunkSize, uint32_t& flags,
@@ -153,6 +156,7 @@ class Package final : public IPackage {
   uint64_t streamPos_ = kUnknownPosition;
   bool streamWriting_ = false;
   bool readonly_ = false;
+  bool streaming_ = false;
   bool dirty_ = false;
   bool appendOnly_ = false;
 };

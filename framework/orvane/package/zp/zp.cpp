@@ -109,7 +109,7 @@ IPackage* open(const char* filename, uint32_t flag) {
   const bool readFilename = (flag & OPEN_NO_FILENAME) == 0;
   // Writing rewrites the name table, so a writable package needs its names.
   if (!readonly && !readFilename) return nullptr;
-  Package* package = new Package(filename, readonly, readFilename);
+  Package* package = new Package(filename, readonly, readFilename, (flag & OPEN_STREAMING) != 0);
   if (!package->valid()) {
     delete package;
     return nullptr;

@@ -12,6 +12,9 @@ namespace zp {
 // Open flags.
 constexpr uint32_t OPEN_READONLY = 1;
 constexpr uint32_t OPEN_NO_FILENAME = 2;
+// Large stdio buffers, for one pass over the members in stored order (a merge); random reads of small
+// members would each fill a whole buffer.
+constexpr uint32_t OPEN_STREAMING = 4;
 
 // Entry flags.
 constexpr uint32_t FILE_DELETE = 1;
