@@ -161,6 +161,7 @@ int main() {
   std::printf("%-40s %.1f ms of the merge's %.1f ms\n", "open, table rewrite and close of the base", tablesBest * 1e3,
               mergeBest * 1e3);
   const double ratio = copyBest / mergeBest;
-  std::printf("goal members per second >= 0.50 x plain-file copy (%.3f): %s\n", ratio, ratio >= 0.5 ? "met" : "not met");
+  std::printf("goal members per second >= 0.50 x plain-file copy (%.3f): %s\n", ratio,
+              ratio >= 0.5 ? "met" : "not met");
   return 0;
 }

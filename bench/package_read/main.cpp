@@ -218,6 +218,7 @@ int main(int argc, char** argv) {
   lookups(dir, 1000);
   lookups(dir, 262144);
   const double ratio = tInflate / tPacked;
-  std::printf("goal compressed reads >= 3.00 x bare zlib uncompress (%.2f): %s\n", ratio, ratio >= 3 ? "met" : "not met");
+  std::printf("goal compressed reads >= 3.00 x bare zlib uncompress (%.2f): %s\n", ratio,
+              ratio >= 3 ? "met" : "not met");
   return 0;
 }

@@ -68,7 +68,8 @@ void reportEntry(const FileEntry& e, uint32_t* fileSize, uint32_t* packSize, uin
 // The stored form of a table: compressed when that makes it smaller, raw otherwise.
 std::vector<uint8_t> storedForm(const std::vector<uint8_t>& raw) {
   std::vector<uint8_t> packed(raw.size());
-  const size_t packedSize = raw.empty() ? 0 : deflateZlib(raw.data(), raw.size(), packed.data(), packed.size(), kTableLevel);
+  const size_t packedSize =
+      raw.empty() ? 0 : deflateZlib(raw.data(), raw.size(), packed.data(), packed.size(), kTableLevel);
   if (packedSize > 0 && packedSize < raw.size()) {
     packed.resize(packedSize);
     return packed;
@@ -539,7 +540,8 @@ bool Package::compressFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize,
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t length = i + 1 < count ? chunkSize : fileSize - (count - 1) * chunkSize;
     if (std::fread(chunkBuffer_.data(), 1, length, source) != length) return false;
-    const size_t packed = deflateZlib(chunkBuffer_.data(), length, compressBuffer_.data(), compressBuffer_.size(), kMemberLevel);
+    const size_t packed =
+        deflateZlib(chunkBuffer_.data(), length, compressBuffer_.data(), compressBuffer_.size(), kMemberLevel);
     const uint8_t* data = chunkBuffer_.data();
     uint32_t dataLength = length;
     if (packed > 0 && packed < length) {

@@ -1,6 +1,7 @@
 // zp: reads and writes .zpk resource packages — a header, the members' stored bytes, an entry table and
 // a name table; members are found by a hash of their name and stored raw or zlib-compressed in chunks.
-// Leans on zlib, libdeflate and the C library only; its log lines go to a settable callback (standard error by default).
+// Leans on zlib, libdeflate and the C library only; its log lines go to a settable callback (standard
+// error by default).
 #pragma once
 
 #include <cstdint>
