@@ -140,7 +140,6 @@ uint64_t storedMemberBytes(const std::string& path) {
 int main(int argc, char** argv) {
   const std::vector<Sample> files = samples(3000);
   if (argc == 3 && std::string(argv[1]) == "--tree") {
-    kvtest::TempDir unused;
     for (const Sample& s : files) {
       const std::string path = std::string(argv[2]) + "/" + s.name;
       std::filesystem::create_directories(std::filesystem::path(path).parent_path());
