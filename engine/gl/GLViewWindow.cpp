@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/gl/GLProgram.h"
 #include "engine/gl/GLStateCache.h"
 
 namespace engine {
@@ -23,40 +24,22 @@ const char kFragmentShader[] =
     "uniform sampler2D u_texture;\n"
     "void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }\n";
 
-GLuint compile(GLenum type, const char* source) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(shader);
-    return 0;
+// The copy program: the frame texture onto a quad that covers the viewport; null (the GL program
+// logs why) when it does not build.
+GLProgram* copyProgram() {
+  auto* program = new GLProgram();
+  bool built = program->initWithVertexShaderByteArray(kVertexShader, kFragmentShader);
+  if (built) {
+    program->addAttribute(GLProgram::kAttributeNamePosition, kVertexAttribPosition);
+    program->addAttribute(GLProgram::kAttributeNameTexCoord, kVertexAttribTexCoords);
+    built = program->link();
   }
-  return shader;
-}
-
-// The copy program: the frame texture onto a quad that covers the viewport.
-GLuint copyProgram() {
-  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  GLuint program = 0;
-  if (vs && fs) {
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, kVertexAttribPosition, "a_position");
-    glBindAttribLocation(program, kVertexAttribTexCoords, "a_texCoord");
-    glLinkProgram(program);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      glDeleteProgram(program);
-      program = 0;
-    }
+  if (!built) {
+    program->release();
+    return nullptr;
   }
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  // Samples texture unit 0.
+  program->updateUniforms();
   return program;
 }
 
@@ -106,18 +89,13 @@ std::unique_ptr<GLViewWindow> GLViewWindow::open(const std::string& title, int w
   }
   // The host paces its frames; a swap never waits for the display.
   SDL_GL_SetSwapInterval(0);
-  window->program_ = copyProgram();
-  if (!window->program_) {
-    log("GLViewWindow: the program that shows the frame does not build");
-    return nullptr;
-  }
   return window;
 }
 
 GLViewWindow::~GLViewWindow() {
   if (context_) {
     SDL_GL_MakeCurrent(window_, context_);
-    if (program_) GLStateCache::deleteProgram(program_);
+    if (program_) program_->release();
     SDL_GL_DeleteContext(context_);
   }
   if (window_) SDL_DestroyWindow(window_);
@@ -150,16 +128,21 @@ void GLViewWindow::present(unsigned int frameTexture, int width, int height) {
   glViewport(0, 0, drawableWidth, drawableHeight);
   glClearColor(0.f, 0.f, 0.f, 1.f);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (fit.width > 0) {
+  // Built at the first frame, in the view's generation of the context, so it is the view's to free.
+  if (!program_ && !programFailed_) {
+    program_ = copyProgram();
+    programFailed_ = !program_;
+    if (programFailed_) log("GLViewWindow: the program that shows the frame does not build; the window stays black");
+  }
+  if (fit.width > 0 && program_) {
     static const GLfloat kPositions[] = {-1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
     static const GLfloat kTexCoords[] = {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f};
     glViewport(fit.x, fit.y, fit.width, fit.height);
     // Through the cache, so the engine's next draw finds the state it believes in.
-    GLStateCache::useProgram(program_);
+    GLStateCache::useProgram(program_->getProgram());
     GLStateCache::blendFunc(GL_ONE, GL_ZERO);
     GLStateCache::bindTexture2D(frameTexture);
     GLStateCache::enableVertexAttribs(kVertexAttribFlagPosition | kVertexAttribFlagTexCoords);
-    glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, kPositions);
     glVertexAttribPointer(kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, 0, kTexCoords);

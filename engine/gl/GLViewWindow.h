@@ -12,6 +12,8 @@ struct SDL_Window;
 
 namespace engine {
 
+class GLProgram;
+
 // Where a frame lands inside a drawable: the largest rectangle of the frame's aspect that fits,
 // centred, in drawable pixels (x, y from the bottom-left as GL counts them).
 struct FrameFit {
@@ -46,7 +48,8 @@ class GLViewWindow : public GLWindowSurface {
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
-  unsigned int program_ = 0;
+  GLProgram* program_ = nullptr;
+  bool programFailed_ = false;
 };
 
 }  // namespace engine

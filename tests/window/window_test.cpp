@@ -197,6 +197,13 @@ class WindowTest : public ::testing::Test {
   kvtest::Screen screen_;
 };
 
+TEST(WindowOption, HelpListsIt) {
+  kvtest::TempDir dir;
+  HostProcess host("", {"--help"}, dir.file("help.txt"));
+  EXPECT_EQ(host.finish(), 0);
+  EXPECT_NE(host.log().find("  --window "), std::string::npos) << host.log();
+}
+
 TEST(WindowWithoutDisplay, LogsAndEndsWithStatusOne) {
   kvtest::TempDir dir;
   HostProcess host("", {"--window", "--data", dir.file("data")}, dir.file("log.txt"));
