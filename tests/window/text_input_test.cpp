@@ -130,6 +130,19 @@ TEST_F(KvhostTextTest, AScriptDelegateReceivesUntilItLetsGo) {
   EXPECT_EQ(ime()->getAttachedDelegate(), nullptr);
 }
 
+TEST_F(KvhostTextTest, AHandlerMayLetGoOrFailWhileItRuns) {
+  run("seen = 0\n"
+      "kvhost.textInput(function(kind)\n"
+      "  seen = seen + 1\n"
+      "  if kind == 'return' then kvhost.textInput(nil) else error('typed into a broken handler') end\n"
+      "end)\n"
+      "assert(kvhost.input('a') == true)\n"
+      "assert(kvhost.key('return') == true)\n"
+      "assert(kvhost.key('return') == false)");
+  EXPECT_EQ(eval("seen"), "2");
+  EXPECT_EQ(ime()->getAttachedDelegate(), nullptr);
+}
+
 TEST_F(KvhostTextTest, ScriptMistakesAreLuaErrorsNamingTheFunction) {
   struct Case {
     const char* code;

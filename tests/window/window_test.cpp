@@ -214,15 +214,25 @@ TEST(WindowWithoutDisplay, LogsAndEndsWithStatusOne) {
 TEST_F(WindowTest, TheScreenShowsTheHeadlessFrameOfTheSample) {
   for (const char* name : {"extend.zpk", "base.zpk"})
     dir_.write(std::string("headless/") + name, readFile(std::string(KV_SAMPLE_DIR) + "/" + name));
-  const std::string headless = dir_.file("headless.png");
-  const std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 40 --arg play=manual --data " +
-                          dir_.file("headless") + " --screenshot " + headless + " 2>" + dir_.file("headless.log");
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(dir_.file("headless.log"));
-  engine::Image expected;
-  ASSERT_TRUE(loadPNG(headless, &expected));
+  // Headless at frame 30 and at frame 90: the login scene is still by then, so any later window frame
+  // can be compared.
+  engine::Image frames[2];
+  const std::string headless = dir_.file("headless90.png");
+  for (int i = 0; i < 2; ++i) {
+    const std::string png = dir_.file(i == 0 ? "headless30.png" : "headless90.png");
+    const std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames " + (i == 0 ? "30" : "90") +
+                            " --arg play=manual --data " + dir_.file("headless") + " --screenshot " + png + " 2>" +
+                            dir_.file("headless.log");
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(dir_.file("headless.log"));
+    ASSERT_TRUE(loadPNG(png, &frames[i]));
+  }
+  const engine::Image& expected = frames[1];
+  EXPECT_EQ(offShare(screenAsImage(frames[0]), expected), 0.0);
   // The login scene: the title bar at rest at the top, the backdrop below.
   const kvtest::Screen frame = screenAsImage(expected);
-  ASSERT_TRUE(near(frame.at(10, 10), 230, 180, 40) && near(frame.at(480, 400), 24, 40, 72)) << headless;
+  ASSERT_TRUE(near(frame.at(10, 10), 230, 180, 40) && near(frame.at(10, 79), 230, 180, 40) &&
+              near(frame.at(10, 80), 24, 40, 72) && near(frame.at(480, 400), 24, 40, 72))
+      << headless;
 
   const std::string shot = dir_.file("window.png");
   auto host = start("", {"--arg", "play=manual", "--screenshot", shot});
