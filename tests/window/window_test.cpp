@@ -330,7 +330,7 @@ TEST_F(WindowTest, KeysReachTheTextInputAndLosingFocusCancelsAPress) {
   server_->click(300, 300, true, false);
   at = host->waitFor("touch 0 300.0 340.0\n", at);
   ASSERT_NE(at, std::string::npos) << host->log();
-  XSetInputFocus(server_->display(), PointerRoot, RevertToNone, CurrentTime);
+  XSetInputFocus(server_->display(), None, RevertToNone, CurrentTime);
   XSync(server_->display(), False);
   at = host->waitFor("touch 3 300.0 340.0\n", at);
   ASSERT_NE(at, std::string::npos) << host->log();
