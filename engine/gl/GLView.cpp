@@ -146,7 +146,10 @@ bool GLView::initContextWithWindow(std::unique_ptr<GLWindowSurface> window) {
     window_ = std::move(window);
     backend_ = Backend::Window;
     GLStateCache::invalidateStateCache();
-    if (createFrame(error)) return true;
+    if (createFrame(error)) {
+      GLStateCache::readContextExtensions();
+      return true;
+    }
     destroyContext();
   }
   log("GLView: cannot use the window's GL ES 2.0 context: %s", error.c_str());
@@ -228,6 +231,7 @@ bool GLView::openContext(Backend backend, std::string& error) {
     destroyContext();
     return false;
   }
+  GLStateCache::readContextExtensions();
   return true;
 }
 
