@@ -1,5 +1,5 @@
 // Wrappers whose texts may hold zero bytes, so they go through length-aware Lua strings rather
-// than the generated C-string wrappers: Base64Code both ways.
+// than the generated C-string wrappers: Base64Code both ways and KvEasyMail's attachment data.
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -10,6 +10,7 @@ extern "C" {
 
 #include "engine/script/LuaBindingSupport.h"
 #include "framework/orvane/utils/Base64Code.h"
+#include "framework/orvane/utils/KvEasyMail.h"
 
 namespace {
 
@@ -29,6 +30,26 @@ int decode(lua_State* L) {
   return 1;
 }
 
+// An absent or non-text argument is an empty text, as in the generated wrappers.
+std::string textAt(lua_State* L, int index) {
+  size_t length = 0;
+  const char* text = lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER
+                         ? lua_tolstring(L, index, &length)
+                         : nullptr;
+  return text ? std::string(text, length) : std::string();
+}
+
+// The result, then copies of the three texts, as every KvEasyMail wrapper gives them back.
+int addAttachment(lua_State* L) {
+  KvEasyMail* self = kvlua::selfAt<KvEasyMail>(L, "KvEasyMail", "AddAttachment");
+  const std::string fileName = textAt(L, 2);
+  const std::string contentType = textAt(L, 3);
+  const std::string data = textAt(L, 4);
+  lua_pushboolean(L, self->AddAttachment(fileName, contentType, data));
+  for (const std::string* text : {&fileName, &contentType, &data}) lua_pushlstring(L, text->data(), text->size());
+  return 4;
+}
+
 }  // namespace
 
 void kv_lua_utils_manual(lua_State* L) {
@@ -36,6 +57,9 @@ void kv_lua_utils_manual(lua_State* L) {
   tolua_beginmodule(L, "Base64Code");
   tolua_function(L, "encode", encode);
   tolua_function(L, "decode", decode);
+  tolua_endmodule(L);
+  tolua_beginmodule(L, "KvEasyMail");
+  tolua_function(L, "AddAttachment", addAttachment);
   tolua_endmodule(L);
   tolua_endmodule(L);
 }
