@@ -75,7 +75,8 @@ TEST_F(MailRefusal, FieldsAndSchemesThatCouldBendTheMailAreRefusedBeforeConnecti
     mail.AddRecipient(c.recipient);
     mail.SetMailContent(c.subject, "<p>body</p>");
     bool attached = true;
-    for (const std::vector<std::string>& a : c.attachments) attached = mail.AddAttachment(a[0], a[1], "data") && attached;
+    for (const std::vector<std::string>& a : c.attachments)
+      attached = mail.AddAttachment(a[0], a[1], "data") && attached;
     EXPECT_EQ(attached, c.attachments.empty());
     EXPECT_FALSE(mail.SendMail());
     const std::vector<std::string> lines = log_.texts();

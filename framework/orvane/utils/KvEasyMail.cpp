@@ -22,7 +22,9 @@ const long kConnectSeconds = 15;
 const size_t kMaxLineBytes = 998;
 const size_t kBase64LineChars = 76;
 
-bool holdsLineBreakOrZero(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+bool holdsLineBreakOrZero(const std::string& text) {
+  return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
 
 // One "@" with something on both sides, and nothing that could end or bend "<address>".
 bool isAddress(const std::string& text) {
@@ -305,7 +307,9 @@ bool KvEasyMail::transfer(const std::string& endpoint) {
     return false;
   }
   if (!finished || result != CURLE_OK) {
-    const char* reason = !finished ? "the transfer ended without a result" : error[0] ? error : curl_easy_strerror(result);
+    const char* reason = !finished ? "the transfer ended without a result"
+                         : error[0] ? error
+                                    : curl_easy_strerror(result);
     engine::log("KvEasyMail: sending through %s failed: %s", endpoint.c_str(), reason);
     return false;
   }
@@ -315,7 +319,8 @@ bool KvEasyMail::transfer(const std::string& endpoint) {
 size_t KvEasyMail::readMessage(char* buffer, size_t size, size_t count, void* self) {
   KvEasyMail* mail = static_cast<KvEasyMail*>(self);
   if (size == 0 || count == 0) return 0;
-  const size_t room = count > std::numeric_limits<size_t>::max() / size ? std::numeric_limits<size_t>::max() : size * count;
+  const size_t most = std::numeric_limits<size_t>::max();
+  const size_t room = count > most / size ? most : size * count;
   const size_t left = mail->m_message.size() - mail->m_readPosition;
   const size_t n = left < room ? left : room;
   std::memcpy(buffer, mail->m_message.data() + mail->m_readPosition, n);

@@ -33,9 +33,7 @@ int decode(lua_State* L) {
 // An absent or non-text argument is an empty text, as in the generated wrappers.
 std::string textAt(lua_State* L, int index) {
   size_t length = 0;
-  const char* text = lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER
-                         ? lua_tolstring(L, index, &length)
-                         : nullptr;
+  const char* text = lua_isstring(L, index) ? lua_tolstring(L, index, &length) : nullptr;
   return text ? std::string(text, length) : std::string();
 }
 
