@@ -1,6 +1,12 @@
 // Mail the development server took: envelope, headers, body and attachments as they arrived.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -271,6 +277,26 @@ TEST_F(MailSend, TheServerKeepsWhatWasSent) {
     c.check(mails);
     EXPECT_TRUE(log_.texts().empty()) << log_.texts().front();
   }
+}
+
+// A select-based wait cannot watch descriptors past FD_SETSIZE, and writes outside its sets for them.
+TEST_F(MailSend, SendsWithMoreThan1024DescriptorsOpen) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1200)
+    GTEST_SKIP() << "this process may open only " << limit.rlim_max << " descriptors";
+  const rlimit raised{std::max<rlim_t>(limit.rlim_cur, 1200), limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+  std::vector<int> held;
+  while (held.size() < 1100) held.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ASSERT_GT(held.back(), FD_SETSIZE);
+  KvEasyMail mail(kMailUser, kMailPassword, server_.url(), kSender);
+  mail.AddRecipient(kRecipient);
+  mail.SetMailContent("many", "<p>descriptors</p>");
+  EXPECT_TRUE(mail.SendMail());
+  for (int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  EXPECT_EQ(server_.mailCount(), 1);
 }
 
 }  // namespace
