@@ -13,6 +13,7 @@ Prints "PORT <n>" on its first line once it listens.
 """
 import argparse
 import asyncio
+import hmac
 import ipaddress
 import json
 import os
@@ -86,8 +87,8 @@ class ImplicitTlsSMTP(SMTP):
 
 def authenticator_for(user, password):
     def authenticate(server, session, envelope, mechanism, auth_data):
-        ok = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
-              and auth_data.password == password.encode())
+        ok = (isinstance(auth_data, LoginPassword) and hmac.compare_digest(auth_data.login, user.encode())
+              and hmac.compare_digest(auth_data.password, password.encode()))
         # The session keeps the login only: the password is checked, never kept.
         return AuthResult(success=ok, handled=False, auth_data=LoginPassword(auth_data.login, b"") if ok else None)
     return authenticate
@@ -104,12 +105,13 @@ async def serve(args):
     password = None
     if args.user is not None:
         with open(args.password_file, encoding="utf-8") as f:
-            password = f.read().rstrip("\r\n")
+            password = f.readline().rstrip("\r\n")
     keeper = Keeper(mail)
 
     def factory():
         starttls = context if not args.smtps and not args.no_tls else None
-        return (ImplicitTlsSMTP if args.smtps else SMTP)(keeper, hostname="localhost", tls_context=starttls, require_starttls=starttls is not None,
+        kind = ImplicitTlsSMTP if args.smtps else SMTP
+        return kind(keeper, hostname="localhost", tls_context=starttls, require_starttls=starttls is not None,
                     auth_required=args.user is not None, auth_require_tls=True,
                     authenticator=authenticator_for(args.user, password) if args.user is not None else None,
                     enable_SMTPUTF8=True, decode_data=False)
@@ -134,6 +136,8 @@ def main():
     tls.add_argument("--smtps", action="store_true", help="TLS from the start instead of STARTTLS")
     tls.add_argument("--no-tls", action="store_true", help="offer no TLS")
     args = parser.parse_args()
+    # Keys and kept mail are for this user only.
+    os.umask(0o077)
     if args.user is not None and not args.password_file:
         parser.error("--user needs --password-file")
     try:
