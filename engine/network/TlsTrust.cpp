@@ -17,11 +17,11 @@ std::string g_caFile;
 
 bool TlsTrust::setCaFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  if (!in) {
     log("TlsTrust: cannot read the CA file %s", path.c_str());
     return false;
   }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
     log("TlsTrust: %s holds no PEM certificate", path.c_str());
     return false;

@@ -30,11 +30,14 @@ TEST(MailHost, TheCaFileDecidesWhomTlsTrusts) {
     std::string flags;
     int status;
     int kept;
+    std::string logged;
   } cases[] = {
-      {"the server's CA", "--ca-file " + server.caFile(), 0, 1},
-      {"the system's store", "", 5, 0},
-      {"a missing file", "--ca-file " + dir.file("missing.pem"), 2, 0},
-      {"a file without a certificate", "--ca-file " + noCertificate, 2, 0},
+      {"the server's CA", "--ca-file " + server.caFile(), 0, 1, ""},
+      {"the system's store", "", 5, 0, "KvEasyMail: sending through " + server.url() + " failed: "},
+      {"a missing file", "--ca-file " + dir.file("missing.pem"), 2, 0,
+       "TlsTrust: cannot read the CA file " + dir.file("missing.pem")},
+      {"a file without a certificate", "--ca-file " + noCertificate, 2, 0,
+       "TlsTrust: " + noCertificate + " holds no PEM certificate"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,8 +46,10 @@ TEST(MailHost, TheCaFileDecidesWhomTlsTrusts) {
                             dir.file("assets") + " --arg url=" + server.url() + " --arg 'password=" +
                             kvtest::kMailPassword + "' " + c.flags + " 2>" + dir.file("log.txt");
     const int raw = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << dir.read("log.txt");
+    const std::string log = dir.read("log.txt");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << log;
     EXPECT_EQ(server.mailCount() - before, c.kept);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   }
 }
 
