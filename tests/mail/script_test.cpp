@@ -39,6 +39,7 @@ TEST_F(MailScripts, WrappersGiveBackCopiesOfTheirTexts) {
       "sent = m:SendMail()\n"
       "local easy = {m:SendEasyMail('kv', PASSWORD, URL, 'game@kv.test', 'easy@kv.test', 'easy', '<p>e</p>')}\n"
       "easySent = #easy .. ':' .. tostring(easy[1]) .. ':' .. easy[6] .. ':' .. easy[8]\n"
+      "refused = m:SendEasyMail('kv', 'wrong', URL, 'game@kv.test', 'easy@kv.test', 'easy', '<p>e</p>')\n"
       "m:delete()\n"
       "local none = {KvEasyMail:new()}\n"
       "absent = #none .. ':' .. none[2] .. none[3] .. none[4] .. none[5] .. ':' .. tostring(none[1]:SendMail())\n"
@@ -51,6 +52,7 @@ TEST_F(MailScripts, WrappersGiveBackCopiesOfTheirTexts) {
   EXPECT_EQ(eval("attached"), "true,save.bin,application/octet-stream,4,0,255");
   EXPECT_EQ(eval("sent"), "true");
   EXPECT_EQ(eval("easySent"), "8:true:easy@kv.test:<p>e</p>");
+  EXPECT_EQ(eval("refused"), "false");
   EXPECT_EQ(eval("absent"), "5::false");
   ASSERT_EQ(server_.mailCount(), 2);
   // base64 of x, NUL, y, 0xFF
