@@ -102,9 +102,11 @@ void expectHeaders(const std::string& head, const std::string& subject, const st
   EXPECT_EQ(lines[2], std::string("From: <") + kSender + ">");
   EXPECT_EQ(lines[3], "To: <" + to + ">");
   EXPECT_TRUE(isMailDate(lines[4])) << lines[4];
-  const size_t fifth = head.find("\r\n", head.find(lines[4])) + 2;
-  if (rest.empty()) return;
-  EXPECT_EQ(head.substr(std::min(fifth, head.size())).compare(0, rest.size(), rest), 0) << head;
+  size_t afterDate = 0;
+  for (size_t i = 0; i < 5; ++i) afterDate += lines[i].size() + 2;
+  if (!rest.empty()) {
+    EXPECT_EQ(head.compare(std::min(afterDate, head.size()), rest.size(), rest), 0) << head;
+  }
 }
 
 class MailSend : public ::testing::Test {
