@@ -21,6 +21,7 @@ extern "C" {
 #include "engine/director/Director.h"
 #include "engine/director/TouchDispatcher.h"
 #include "engine/gl/GLView.h"
+#include "engine/network/TlsTrust.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -50,6 +51,8 @@ const char kUsage[] =
     "                      none with --window)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --arg KEY=VALUE     put KEY=VALUE into the scripts' kvhost.args (repeatable)\n"
+    "  --ca-file FILE      trust only the PEM certificates of FILE for every TLS connection\n"
+    "                      (default: the system's certificate store)\n"
     "  --help              this text\n"
     "\n"
     "Scripts see a global table kvhost: kvhost.args, kvhost.screenshot(path) (writes the next frame),\n"
@@ -141,6 +144,8 @@ int parseOptions(int argc, char** argv, Options* o) {
       const char* eq = nullptr;
       if (!value(&v) || !(eq = std::strchr(v, '=')) || eq == v) return usageError("--arg needs KEY=VALUE");
       o->args[std::string(v, eq)] = eq + 1;
+    } else if (a == "--ca-file") {
+      if (!value(&v) || !engine::TlsTrust::setCaFile(v)) return usageError("--ca-file needs a readable PEM file");
     } else {
       return usageError(("unknown option " + a).c_str());
     }
