@@ -50,22 +50,27 @@ class LogicFinder {
   std::weak_ptr<const void> GetLifeToken() const { return m_lifeToken; }
 
  private:
+  // 16 bytes, row-major like the grid's bytes. A node whose stamp is below the current search's
+  // base counts as all zero; base marks it touched by this search, base + 1 closed.
   struct Node {
     long long g;
-    unsigned int stamp;  // a node whose stamp is not the current search's counts as all zero
+    unsigned int stamp;
     unsigned char direction;
-    unsigned char closed;
   };
   struct OpenItem {
     long long f;
     int node;
   };
+  struct Free {
+    void operator()(void* p) const;
+  };
 
   void releaseTables();
   bool gridIsCurrent();
-  Node& touch(int index);
+  bool nodesReady();
   bool reachable(IntPoint const& start, IntPoint const& end) const;
   void labelComponents();
+  int region(int cell) const { return m_root[m_component[cell]]; }
   void push(int node, long long f);
   OpenItem pop();
   void buildRoute();
@@ -74,9 +79,11 @@ class LogicFinder {
   std::weak_ptr<const void> m_dataToken;
   int m_width = 0;
   int m_height = 0;
-  std::unique_ptr<Node[]> m_nodes;         // row-major like the grid's bytes: node (x, y) at y * width + x
-  std::unique_ptr<int[]> m_component;      // row-major 4-connected region of each free cell, -1 blocked
-  unsigned int m_stamp = 0;
+  // Zero pages from calloc on the first search: a search touches only the nodes it reaches.
+  std::unique_ptr<Node[], Free> m_nodes;
+  std::unique_ptr<int[]> m_component;  // row-major provisional region of each free cell, 0 blocked
+  std::vector<int> m_root;             // region of each provisional label (0: blocked)
+  unsigned int m_base = 0;             // stamps of the current search: base touched, base + 1 closed
   std::vector<OpenItem> m_open;
   std::vector<Step> m_route;
   engine::Array* m_points = nullptr;  // built from m_route when scripts ask; retained
