@@ -7,12 +7,13 @@
 
 namespace cmap {
 
+// 24 bytes: a million-cell layer holds about two and a half times its file bytes.
 struct BackgroundCell {
     // column + row x column count once a picture was set; -1 for a cell without picture.
     int cellIndex = -1;
+    int flag = 0;
     // Distinct, non-zero, in file order; only the first is drawn.
     ImageIdList imageIds;
-    int flag = 0;
 };
 
 class Background : public CellGroup<BackgroundCell> {

@@ -65,7 +65,6 @@ void LogicFinder::Free::operator()(void* p) const { std::free(p); }
 
 void LogicFinder::releaseTables() {
   m_nodes.reset();
-  m_component.reset();
   m_root.clear();
   m_data = nullptr;
   m_dataToken.reset();
@@ -81,7 +80,13 @@ bool LogicFinder::ReLoad(LogicBlock const& block) {
   const unsigned char* data = block.GetBlockData();
   if (!data) return false;
   const size_t cells = static_cast<size_t>(block.GetSizeW()) * block.GetSizeH();
-  m_component.reset(new (std::nothrow) int[cells]);
+  // The labels' buffer outlives a reload that fits in it, as the grid's own buffer does.
+  if (cells > m_componentCapacity) {
+    m_component.reset();
+    m_componentCapacity = 0;
+    m_component.reset(new (std::nothrow) int[cells]);
+    if (m_component) m_componentCapacity = cells;
+  }
   if (!m_component) {
     engine::log("LogicFinder: no memory for a %d x %d grid", block.GetSizeW(), block.GetSizeH());
     releaseTables();
@@ -113,13 +118,11 @@ bool LogicFinder::nodesReady() {
 
 // Diagonal steps are taken only when both side cells are free, so they never join cells that
 // straight steps do not: 4-connected regions decide whether a search can succeed. One pass in
-// row order gives each free cell its left or upper neighbour's provisional label and joins the
-// two labels when both are free; joined labels point at the smallest of them.
+// row order labels each run of free cells as a whole: with the first label above it, joined to
+// every other label above it, or with a new label; joined labels point at the smallest of them.
 void LogicFinder::labelComponents() {
   const int w = m_width;
   const int h = m_height;
-  const unsigned char* data = m_data;
-  int* label = m_component.get();
   std::vector<int>& root = m_root;
   root.assign(1, 0);
   auto find = [&root](int x) {
@@ -130,26 +133,37 @@ void LogicFinder::labelComponents() {
     return x;
   };
   for (int y = 0; y < h; ++y) {
-    const int row = y * w;
-    for (int x = 0; x < w; ++x) {
-      const int c = row + x;
-      if (data[c] != 0) {
-        label[c] = 0;
+    const unsigned char* cells = m_data + static_cast<size_t>(y) * w;
+    int* label = m_component.get() + static_cast<size_t>(y) * w;
+    const int* above = y > 0 ? label - w : nullptr;
+    int x = 0;
+    while (x < w) {
+      if (cells[x] != 0) {
+        label[x++] = 0;
         continue;
       }
-      const int left = x > 0 ? label[c - 1] : 0;
-      const int up = y > 0 ? label[c - w] : 0;
-      if (left == 0 && up == 0) {
-        label[c] = static_cast<int>(root.size());
-        root.push_back(label[c]);
-        continue;
+      int end = x + 1;
+      while (end < w && cells[end] == 0) ++end;
+      int run = 0;
+      if (above) {
+        for (int i = x, previous = 0; i < end; previous = above[i++]) {
+          if (above[i] == 0 || above[i] == previous) continue;
+          if (run == 0) {
+            run = above[i];
+            continue;
+          }
+          const int a = find(run);
+          const int b = find(above[i]);
+          if (a < b) root[b] = a;
+          else if (b < a) root[a] = b;
+        }
       }
-      label[c] = left != 0 ? left : up;
-      if (left == 0 || up == 0 || left == up) continue;
-      const int a = find(left);
-      const int b = find(up);
-      if (a < b) root[b] = a;
-      else if (b < a) root[a] = b;
+      if (run == 0) {
+        run = static_cast<int>(root.size());
+        root.push_back(run);
+      }
+      std::fill(label + x, label + end, run);
+      x = end;
     }
   }
   // Every label points at a smaller one or itself, so one pass upwards leaves each at its root.

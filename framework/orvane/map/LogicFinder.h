@@ -82,6 +82,7 @@ class LogicFinder {
   // Zero pages from calloc on the first search: a search touches only the nodes it reaches.
   std::unique_ptr<Node[], Free> m_nodes;
   std::unique_ptr<int[]> m_component;  // row-major provisional region of each free cell, 0 blocked
+  size_t m_componentCapacity = 0;
   std::vector<int> m_root;             // region of each provisional label (0: blocked)
   unsigned int m_base = 0;             // stamps of the current search: base touched, base + 1 closed
   std::vector<OpenItem> m_open;
