@@ -1,8 +1,8 @@
 #include "framework/orvane/map/LogicFinder.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -245,8 +245,9 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
   if (!reachable(start, end)) return false;
 
   if (!nodesReady()) return false;
-  if (m_base >= UINT_MAX - 3) {
-    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) m_nodes[i].stamp = 0;
+  if (m_base + 3 > Node::kLastStamp) {
+    // Every node back to stamp 0, untouched: once per eight thousand searches.
+    std::memset(static_cast<void*>(m_nodes.get()), 0, static_cast<size_t>(w) * h * sizeof(Node));
     m_base = 0;
   }
   m_base += 2;
@@ -258,36 +259,36 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
   int cx = start.x;
   int cy = start.y;
   int c = start.y * w + start.x;
-  nodes[c] = Node{0, touched, 0};
+  nodes[c] = Node::Make(0, 0, touched);
   for (;;) {
     Node& current = nodes[c];
-    current.stamp = closed;
+    const long long g = current.G();
+    const unsigned int cdir = current.Direction();
+    current = Node::Make(g, cdir, closed);
     ++m_expanded;
-    const long long g = current.g;
-    const unsigned char cdir = current.direction;
     // The border ring is usually blocked, so no search gets here: only then is each step checked.
     const bool border = cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1;
     // One step to (cx + dx, cy + dy) leaving direction code dir; true when it reaches the target.
     auto step = [&](auto dxConst, auto dyConst, auto dirConst) {
       constexpr int dx = decltype(dxConst)::value;
       constexpr int dy = decltype(dyConst)::value;
-      constexpr unsigned char dir = decltype(dirConst)::value;
+      constexpr unsigned int dir = decltype(dirConst)::value;
       constexpr bool diagonal = dx != 0 && dy != 0;
       if (border && (cx + dx < 0 || cx + dx >= w || cy + dy < 0 || cy + dy >= h)) return false;
       const int index = c + dy * w + dx;
       if (grid[index] != 0) return false;
       Node& next = nodes[index];
-      if (next.stamp == closed) return false;
-      if (next.stamp != touched) next = Node{0, touched, 0};
+      const unsigned int stamp = next.Stamp();
+      if (stamp == closed) return false;
+      const long long known = stamp == touched ? next.G() : 0;
       if (index == target) {
-        next.direction = dir;
+        next = Node::Make(known, dir, touched);
         return true;
       }
       if (diagonal && (grid[c + dx] | grid[c + dy * w]) != 0) return false;
       const long long cost = g + (diagonal ? kDiagonalCost : kStraightCost) + (dir != cdir ? kTurnCost : 0);
-      if (next.g != 0 && cost >= next.g) return false;
-      next.g = cost;
-      next.direction = dir;
+      if (known != 0 && cost >= known) return false;
+      next = Node::Make(cost, dir, touched);
       push(index, cost + (distance(cx + dx, end.x) + distance(cy + dy, end.y)) * kStraightCost);
       return false;
     };
@@ -301,7 +302,7 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
     c = -1;
     while (!m_open.empty()) {
       const int candidate = pop().node;
-      if (nodes[candidate].stamp != closed) {
+      if (nodes[candidate].Stamp() != closed) {
         c = candidate;
         break;
       }
@@ -323,7 +324,7 @@ void LogicFinder::buildRoute() {
   int y = m_target.y;
   int last = -1;
   for (;;) {
-    const int d = m_nodes[y * w + x].direction;
+    const int d = static_cast<int>(m_nodes[y * w + x].Direction());
     if (d != last) {
       m_route.push_back(Step{x, y, d - 1});
       last = d;
@@ -343,10 +344,10 @@ bool LogicFinder::GetPoint(IntPoint* point) {
   int x = m_target.x;
   int y = m_target.y;
   for (;;) {
-    const int d = m_nodes[y * w + x].direction;
+    const int d = static_cast<int>(m_nodes[y * w + x].Direction());
     const int px = x - kStepX[d];
     const int py = y - kStepY[d];
-    if (m_nodes[py * w + px].direction == 0) break;
+    if (m_nodes[py * w + px].Direction() == 0) break;
     x = px;
     y = py;
   }

@@ -2,6 +2,7 @@
 // the start, every cell where the direction changes and the target. Leans on LogicBlock's bytes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,12 +51,24 @@ class LogicFinder {
   std::weak_ptr<const void> GetLifeToken() const { return m_lifeToken; }
 
  private:
-  // 16 bytes, row-major like the grid's bytes. A node whose stamp is below the current search's
-  // base counts as all zero; base marks it touched by this search, base + 1 closed.
+  // 8 bytes, row-major like the grid's bytes: the search stamp, the direction code of the step that
+  // reached the node and its cost g. A node whose stamp is not the current search's counts as all
+  // zero; base marks it touched by this search, base + 1 closed. g is the cost of a route of fewer
+  // steps than the grid has cells (at most INT_MAX), each at most 29,142, so it fits 46 bits.
   struct Node {
-    long long g;
-    unsigned int stamp;
-    unsigned char direction;
+    static constexpr int kStampShift = 50;
+    static constexpr int kDirectionShift = 46;
+    static constexpr unsigned int kLastStamp = (1u << (64 - kStampShift)) - 1;
+    static constexpr uint64_t kCostMask = (uint64_t{1} << kDirectionShift) - 1;
+
+    static Node Make(long long g, unsigned int direction, unsigned int stamp) {
+      return Node{uint64_t{stamp} << kStampShift | uint64_t{direction} << kDirectionShift | static_cast<uint64_t>(g)};
+    }
+    unsigned int Stamp() const { return static_cast<unsigned int>(bits >> kStampShift); }
+    unsigned int Direction() const { return static_cast<unsigned int>(bits >> kDirectionShift) & 15; }
+    long long G() const { return static_cast<long long>(bits & kCostMask); }
+
+    uint64_t bits;
   };
   struct OpenItem {
     long long f;
