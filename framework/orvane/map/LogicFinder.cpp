@@ -266,7 +266,8 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
     const unsigned int cdir = current.Direction();
     current = Node::Make(g, cdir, closed);
     ++m_expanded;
-    // The border ring is usually blocked, so no search gets here: only then is each step checked.
+    // The border ring is usually blocked, so searches seldom expand a cell on it; only such a cell
+    // has its steps checked against the grid's bounds.
     const bool border = cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1;
     // One step to (cx + dx, cy + dy) leaving direction code dir; true when it reaches the target.
     auto step = [&](auto dxConst, auto dyConst, auto dirConst) {

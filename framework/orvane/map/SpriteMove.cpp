@@ -97,10 +97,10 @@ void SpriteMove::BlockChanged(MemoryStream& stream) {
   // Taken straight from the stream's block: a map's grid is megabytes, copied once into the grid.
   const unsigned char* bytes =
       stored > 0 ? static_cast<const unsigned char*>(stream.GetRawPointer()) + stream.GetPosition() : nullptr;
-  const bool stale = !slogicblock->SetBlockData(width, height, bytes, stored);
+  const bool refused = !slogicblock->SetBlockData(width, height, bytes, stored);
   if (stored > 0) stream.Seek(stored, iStream::Current);
   reader.Close();
-  if (!stale && stored < width * height)
+  if (!refused && stored < width * height)
     engine::log("SpriteMove::BlockChanged: %d of the %d x %d grid's bytes present; the rest stay blocked", stored,
                 width, height);
   slogicblock->InitAreaLimit();
