@@ -1,6 +1,7 @@
 #include "framework/orvane/map/LogicFinder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -27,6 +28,31 @@ long long distance(int a, int b) { return a > b ? a - b : b - a; }
 
 template <int v>
 using I = std::integral_constant<int, v>;
+
+// The end of the run of zero bytes from `from`, at most `end`; eight bytes a step while they are all zero.
+int freeRunEnd(const unsigned char* cells, int from, int end) {
+  for (; from + 8 <= end; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, cells + from, 8);
+    if (word != 0) break;
+  }
+  while (from < end && cells[from] == 0) ++from;
+  return from;
+}
+
+// The end of the stretch of labels equal to labels[from], at most `end`; four labels a step.
+int sameLabelEnd(const int* labels, int from, int end) {
+  const uint64_t pair = static_cast<uint32_t>(labels[from]) * uint64_t{0x100000001};
+  int i = from + 1;
+  for (; i + 4 <= end; i += 4) {
+    uint64_t a, b;
+    std::memcpy(&a, labels + i, 8);
+    std::memcpy(&b, labels + i + 2, 8);
+    if (((a ^ pair) | (b ^ pair)) != 0) break;
+  }
+  while (i < end && labels[i] == labels[from]) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -142,21 +168,19 @@ void LogicFinder::labelComponents() {
         label[x++] = 0;
         continue;
       }
-      int end = x + 1;
-      while (end < w && cells[end] == 0) ++end;
+      const int end = freeRunEnd(cells, x + 1, w);
       int run = 0;
-      if (above) {
-        for (int i = x, previous = 0; i < end; previous = above[i++]) {
-          if (above[i] == 0 || above[i] == previous) continue;
-          if (run == 0) {
-            run = above[i];
-            continue;
-          }
-          const int a = find(run);
-          const int b = find(above[i]);
-          if (a < b) root[b] = a;
-          else if (b < a) root[a] = b;
+      // Each stretch of one label above the run counts once.
+      for (int i = x; above && i < end; i = sameLabelEnd(above, i, end)) {
+        if (above[i] == 0) continue;
+        if (run == 0) {
+          run = above[i];
+          continue;
         }
+        const int a = find(run);
+        const int b = find(above[i]);
+        if (a < b) root[b] = a;
+        else if (b < a) root[a] = b;
       }
       if (run == 0) {
         run = static_cast<int>(root.size());
