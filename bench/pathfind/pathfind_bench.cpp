@@ -370,7 +370,7 @@ void unreachable() {
   block.SetBlockData(size, size, g.data(), size * size);
   block.InitAreaLimit();
   LogicFinder finder;
-  // Best of five each, interleaved; each round zeroes a freshly allocated table, as ReLoad's tables are.
+  // Best of five each, interleaved; each round allocates the table it zeroes.
   double reload = 1e30, clear = 1e30;
   for (int round = 0; round < 5; ++round) {
     reload = std::min(reload, seconds([&] { finder.ReLoad(block); }));
