@@ -13,20 +13,7 @@
 namespace engine {
 namespace {
 
-template <class Init>
-Sprite* made(Init init) {
-  auto* sprite = new Sprite();
-  if (!init(sprite)) {
-    sprite->release();
-    return nullptr;
-  }
-  sprite->autorelease();
-  return sprite;
-}
-
-Rect wholeTexture(Texture2D* texture) {
-  return texture ? Rect(Point(), texture->getContentSize()) : Rect();
-}
+Rect wholeTexture(Texture2D* texture) { return texture ? Rect(Point(), texture->getContentSize()) : Rect(); }
 
 void placeVertex(V3F_C4B_T2F& vertex, float x, float y) {
   vertex.x = x;
@@ -39,11 +26,11 @@ void placeVertex(V3F_C4B_T2F& vertex, float x, float y) {
 Sprite* Sprite::create() { return createInitialized<Sprite>(); }
 
 Sprite* Sprite::create(const std::string& file) {
-  return made([&](Sprite* s) { return s->initWithFile(file, nullptr); });
+  return createInitializedWith<Sprite>([&](Sprite* s) { return s->initWithFile(file, nullptr); });
 }
 
 Sprite* Sprite::create(const std::string& file, const Rect& rect) {
-  return made([&](Sprite* s) { return s->initWithFile(file, &rect); });
+  return createInitializedWith<Sprite>([&](Sprite* s) { return s->initWithFile(file, &rect); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) { return createWithTexture(texture, wholeTexture(texture)); }
@@ -53,11 +40,11 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
     log("Sprite: no texture to make a sprite with");
     return nullptr;
   }
-  return made([&](Sprite* s) { return s->initWithTexture(texture, rect, false); });
+  return createInitializedWith<Sprite>([&](Sprite* s) { return s->initWithTexture(texture, rect, false); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
-  return made([&](Sprite* s) { return s->initWithSpriteFrame(frame); });
+  return createInitializedWith<Sprite>([&](Sprite* s) { return s->initWithSpriteFrame(frame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
@@ -116,7 +103,8 @@ void Sprite::setTexture(Texture2D* texture) {
 void Sprite::updateBlendFunc() {
   // Premultiplied texels already carry their alpha in the colour.
   const bool premultiplied = texture_ && texture_->hasPremultipliedAlpha();
-  blendFunc_ = premultiplied ? BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA} : BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+  blendFunc_ =
+      premultiplied ? BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA} : BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
   setOpacityModifyRGB(premultiplied);
 }
 

@@ -14,23 +14,12 @@
 namespace engine {
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& file, unsigned int capacity) {
-  auto* batch = new SpriteBatchNode();
-  if (!batch->initWithFile(file, capacity)) {
-    batch->release();
-    return nullptr;
-  }
-  batch->autorelease();
-  return batch;
+  return createInitializedWith<SpriteBatchNode>([&](SpriteBatchNode* b) { return b->initWithFile(file, capacity); });
 }
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, unsigned int capacity) {
-  auto* batch = new SpriteBatchNode();
-  if (!batch->initWithTexture(texture, capacity)) {
-    batch->release();
-    return nullptr;
-  }
-  batch->autorelease();
-  return batch;
+  return createInitializedWith<SpriteBatchNode>(
+      [&](SpriteBatchNode* b) { return b->initWithTexture(texture, capacity); });
 }
 
 SpriteBatchNode::~SpriteBatchNode() {

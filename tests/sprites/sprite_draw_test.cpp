@@ -51,14 +51,14 @@ TEST_F(SpriteDrawTest, RectanglesFlipsAndRotatedFramesLandUpright) {
     bool flipX, flipY;
     Quadrants want;
   } cases[] = {
-      {"upright", false, false, false, upright},       {"upright flip x", false, true, false, flippedX},
+      {"upright", false, false, false, upright},        {"upright flip x", false, true, false, flippedX},
       {"upright flip y", false, false, true, flippedY}, {"upright flip xy", false, true, true, flippedXY},
       {"rotated", true, false, false, upright},         {"rotated flip x", true, true, false, flippedX},
       {"rotated flip y", true, false, true, flippedY},  {"rotated flip xy", true, true, true, flippedXY},
   };
   for (const auto& c : cases) {
-    SpriteFrame* frame = SpriteFrame::createWithTexture(sheet, Rect(c.rotated ? 4 : 0, 0, 4, 4), c.rotated,
-                                                        engine::Point(), Size(4, 4));
+    SpriteFrame* frame =
+        SpriteFrame::createWithTexture(sheet, Rect(c.rotated ? 4 : 0, 0, 4, 4), c.rotated, engine::Point(), Size(4, 4));
     Sprite* sprite = Sprite::createWithSpriteFrame(frame);
     ASSERT_NE(sprite, nullptr) << c.name;
     EXPECT_EQ(sprite->getContentSize(), Size(4, 4)) << c.name;
