@@ -13,6 +13,7 @@ namespace engine {
 namespace {
 
 Texture2DPixelFormat g_defaultFormat = kTexture2DPixelFormatRGBA8888;
+int g_maxSideCap = 0;
 
 unsigned char premultiply(unsigned char channel, unsigned alpha) {
   return static_cast<unsigned char>((channel * alpha + 127) / 255);
@@ -23,6 +24,8 @@ unsigned char premultiply(unsigned char channel, unsigned alpha) {
 void Texture2D::setDefaultAlphaPixelFormat(Texture2DPixelFormat format) { g_defaultFormat = format; }
 
 Texture2DPixelFormat Texture2D::defaultAlphaPixelFormat() { return g_defaultFormat; }
+
+void Texture2D::setMaxTextureSizeCap(int side) { g_maxSideCap = side > 0 ? side : 0; }
 
 std::vector<unsigned char> Texture2D::pixelsForUpload(const Image& image, Texture2DPixelFormat format) {
   const unsigned char* in = image.getData();
@@ -76,6 +79,7 @@ bool Texture2D::initWithImage(Image* image, Texture2DPixelFormat format) {
   }
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  if (g_maxSideCap && g_maxSideCap < maxSide) maxSide = g_maxSideCap;
   if (image->getWidth() > maxSide || image->getHeight() > maxSide) {
     log("Texture2D: %dx%d is larger than the driver's %d", image->getWidth(), image->getHeight(), maxSide);
     return false;

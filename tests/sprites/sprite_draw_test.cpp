@@ -244,4 +244,29 @@ TEST_F(SpriteDrawTest, WhatCannotBeHadGivesNullAndOneLogLine) {
   }
 }
 
+TEST_F(SpriteDrawTest, PicturesLargerThanTheDriverTakesAreRefusedBeforeUpload) {
+  // This driver takes as large a picture as an Image holds, so a phone's smaller limit stands in.
+  engine::Texture2D::setMaxTextureSizeCap(4);
+  const unsigned int resident = engine::GLStateCache::getTexturesResident();
+  const struct {
+    const char* name;
+    int width, height;
+    bool ok;
+  } cases[] = {{"at the limit", 4, 4, true}, {"too wide", 5, 1, false}, {"too tall", 1, 5, false}};
+  for (const auto& c : cases) {
+    log.clear();
+    Picture p(c.width, c.height);
+    engine::Image image;
+    ASSERT_TRUE(image.initWithRawData(p.rgba.data(), p.rgba.size(), c.width, c.height)) << c.name;
+    engine::Texture2D texture;
+    EXPECT_EQ(texture.initWithImage(&image), c.ok) << c.name;
+    EXPECT_EQ(texture.getName() != 0, c.ok) << c.name;
+    EXPECT_EQ(engine::GLStateCache::getTexturesResident(), resident + (c.ok ? 1 : 0)) << c.name;
+    EXPECT_EQ(log.has(std::string("Texture2D: ") + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                      " is larger than the driver's 4"),
+              !c.ok)
+        << c.name << ": " << ::testing::PrintToString(log.texts());
+  }
+}
+
 }  // namespace
