@@ -3,7 +3,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLStateCache.h"
-#include "engine/gl/ShaderCache.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -235,13 +234,8 @@ void Sprite::updateTransform() {
 }
 
 void Sprite::draw() {
-  if (batchNode_ || !texture_) return;
-  Director* director = Director::getInstance();
-  if (!director->isContextReady()) return;
-  GLProgram* program = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionTextureColor);
-  if (!KV_CHECK(program)) return;
-  program->use();
-  program->setUniformForMVPMatrix(director->getProjectionMatrix() * director->getModelViewStack().top());
+  if (batchNode_ || !texture_ || !Director::getInstance()->isContextReady()) return;
+  if (!useShaderProgram() && !TextureAtlas::useDefaultProgram()) return;
   GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
   GLStateCache::bindTexture2D(texture_->getName());
   TextureAtlas::setVertexPointers(&quad_);

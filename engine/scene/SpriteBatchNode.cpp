@@ -5,7 +5,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLStateCache.h"
-#include "engine/gl/ShaderCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TextureAtlas.h"
 #include "engine/textures/Texture2D.h"
@@ -139,14 +138,9 @@ void SpriteBatchNode::visit() {
 }
 
 void SpriteBatchNode::draw() {
-  if (!textureAtlas_ || textureAtlas_->getTotalQuads() == 0) return;
-  Director* director = Director::getInstance();
-  if (!director->isContextReady()) return;
+  if (!textureAtlas_ || textureAtlas_->getTotalQuads() == 0 || !Director::getInstance()->isContextReady()) return;
   for (Sprite* sprite : descendants_) sprite->updateTransform();
-  GLProgram* program = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionTextureColor);
-  if (!KV_CHECK(program)) return;
-  program->use();
-  program->setUniformForMVPMatrix(director->getProjectionMatrix() * director->getModelViewStack().top());
+  if (!useShaderProgram() && !TextureAtlas::useDefaultProgram()) return;
   GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
   textureAtlas_->drawQuads();
 }

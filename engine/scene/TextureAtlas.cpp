@@ -3,7 +3,9 @@
 #include <cstddef>
 
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
 #include "engine/gl/GLStateCache.h"
+#include "engine/gl/ShaderCache.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureCache.h"
 
@@ -104,6 +106,15 @@ bool TextureAtlas::insertQuadFromIndex(unsigned int from, unsigned int to) {
   const V3F_C4B_T2F_Quad quad = quads_[from];
   quads_.erase(quads_.begin() + from);
   quads_.insert(quads_.begin() + to, quad);
+  return true;
+}
+
+bool TextureAtlas::useDefaultProgram() {
+  GLProgram* program = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionTextureColor);
+  if (!KV_CHECK(program)) return false;
+  Director* director = Director::getInstance();
+  program->use();
+  program->setUniformForMVPMatrix(director->getProjectionMatrix() * director->getModelViewStack().top());
   return true;
 }
 
