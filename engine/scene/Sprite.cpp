@@ -97,6 +97,9 @@ void Sprite::setTexture(Texture2D* texture) {
   if (texture_) texture_->release();
   texture_ = texture;
   updateBlendFunc();
+  // The rectangle stays in texels, so its coordinates follow the new texture's size.
+  setTextureCoords();
+  dirty_ = true;
 }
 
 void Sprite::updateBlendFunc() {

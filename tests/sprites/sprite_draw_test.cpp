@@ -89,6 +89,21 @@ TEST_F(SpriteDrawTest, SubRectangleShowsOnlyItsTexelsCentredOnThePosition) {
   EXPECT_TRUE(near(pixel(42, 32), {0, 0, 0, 255}));
 }
 
+TEST_F(SpriteDrawTest, ANewTextureKeepsTheRectangleInTexels) {
+  engine::Texture2D* sheet = texture(quadrantSheet(), "sheet");
+  engine::Texture2D* square = texture(quadrants(), "quadrants");
+  // The white quadrant of the 8 x 4 sheet, then the same texels of the 4 x 4 picture: white again.
+  Sprite* sprite = Sprite::createWithTexture(sheet, Rect(2, 2, 2, 2));
+  sprite->setTexture(square);
+  EXPECT_EQ(sprite->getTextureRect(), Rect(2, 2, 2, 2));
+  sprite->setPosition(32, 32);
+  sprite->setScale(8.f);
+  scene->addChild(sprite);
+  frame();
+  EXPECT_TRUE(near(pixel(28, 28), kWhite));
+  EXPECT_TRUE(near(pixel(35, 35), kWhite));
+}
+
 TEST_F(SpriteDrawTest, TrimmedFrameSitsAtItsOffsetInsideTheUntrimmedSize) {
   engine::Texture2D* sheet = texture(quadrantSheet(), "sheet");
   // The white 2 x 2 quadrant as the trimmed part of an 8 x 8 picture, its centre 2 right and 1 down.
