@@ -68,12 +68,9 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 }
 
 bool Sprite::initWithFile(const std::string& file, const Rect* rect) {
+  // The texture cache logs why a picture cannot be had.
   Texture2D* texture = TextureCache::sharedTextureCache()->addImage(file);
-  if (!texture) {
-    log("Sprite: cannot load %s", file.c_str());
-    return false;
-  }
-  return initWithTexture(texture, rect ? *rect : wholeTexture(texture), false);
+  return texture && initWithTexture(texture, rect ? *rect : wholeTexture(texture), false);
 }
 
 bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {

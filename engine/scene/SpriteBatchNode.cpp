@@ -28,12 +28,9 @@ SpriteBatchNode::~SpriteBatchNode() {
 }
 
 bool SpriteBatchNode::initWithFile(const std::string& file, unsigned int capacity) {
+  // The texture cache logs why a picture cannot be had.
   Texture2D* texture = TextureCache::sharedTextureCache()->addImage(file);
-  if (!texture) {
-    log("SpriteBatchNode: cannot load %s", file.c_str());
-    return false;
-  }
-  return initWithTexture(texture, capacity);
+  return texture && initWithTexture(texture, capacity);
 }
 
 bool SpriteBatchNode::initWithTexture(Texture2D* texture, unsigned int capacity) {

@@ -30,12 +30,9 @@ TextureAtlas::~TextureAtlas() {
 }
 
 bool TextureAtlas::initWithFile(const std::string& file, unsigned int capacity) {
+  // The texture cache logs why a picture cannot be had.
   Texture2D* texture = TextureCache::sharedTextureCache()->addImage(file);
-  if (!texture) {
-    log("TextureAtlas: cannot load texture %s", file.c_str());
-    return false;
-  }
-  return initWithTexture(texture, capacity);
+  return texture && initWithTexture(texture, capacity);
 }
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, unsigned int capacity) {

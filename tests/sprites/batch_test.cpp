@@ -186,7 +186,7 @@ TEST_F(BatchTest, WhatTheBatchCannotDrawIsRefusedWithOneLogLine) {
 
   log.clear();
   EXPECT_EQ(SpriteBatchNode::create("no/such/sheet.png"), nullptr);
-  EXPECT_TRUE(log.contains("SpriteBatchNode: cannot load no/such/sheet.png"));
+  EXPECT_TRUE(log.contains("Image: cannot read no/such/sheet.png"));
 }
 
 TEST_F(BatchTest, SpritesOutliveTheirBatchSafely) {

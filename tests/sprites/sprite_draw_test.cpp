@@ -246,7 +246,7 @@ TEST_F(SpriteDrawTest, WhatCannotBeHadGivesNullAndOneLogLine) {
     std::function<Sprite*()> make;
     const char* line;
   } cases[] = {
-      {"missing file", [] { return Sprite::create("no/such.png"); }, "Sprite: cannot load no/such.png"},
+      {"missing file", [] { return Sprite::create("no/such.png"); }, "Image: cannot read no/such.png"},
       {"null texture", [] { return Sprite::createWithTexture(nullptr); }, "Sprite: no texture to make a sprite with"},
       {"null frame", [] { return Sprite::createWithSpriteFrame(nullptr); }, "Sprite: no sprite frame"},
       {"unknown frame name", [] { return Sprite::createWithSpriteFrameName("nothing.png"); },
