@@ -27,6 +27,13 @@ Texture2DPixelFormat Texture2D::defaultAlphaPixelFormat() { return g_defaultForm
 
 void Texture2D::setMaxTextureSizeCap(int side) { g_maxSideCap = side > 0 ? side : 0; }
 
+int Texture2D::maxTextureSide() {
+  if (eglGetCurrentContext() == EGL_NO_CONTEXT) return 0;
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  return g_maxSideCap && g_maxSideCap < maxSide ? g_maxSideCap : maxSide;
+}
+
 std::vector<unsigned char> Texture2D::pixelsForUpload(const Image& image, Texture2DPixelFormat format) {
   const unsigned char* in = image.getData();
   const size_t texels = image.getDataLen() / 4;
@@ -77,9 +84,7 @@ bool Texture2D::initWithImage(Image* image, Texture2DPixelFormat format) {
     log("Texture2D: no current GL context");
     return false;
   }
-  GLint maxSide = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  if (g_maxSideCap && g_maxSideCap < maxSide) maxSide = g_maxSideCap;
+  const int maxSide = maxTextureSide();
   if (image->getWidth() > maxSide || image->getHeight() > maxSide) {
     log("Texture2D: %dx%d is larger than the driver's %d", image->getWidth(), image->getHeight(), maxSide);
     return false;

@@ -282,6 +282,16 @@ TEST_F(SpriteDrawTest, PicturesLargerThanTheDriverTakesAreRefusedBeforeUpload) {
               !c.ok)
         << c.name << ": " << ::testing::PrintToString(log.texts());
   }
+  // A file is refused from its header, before the picture is decoded.
+  log.clear();
+  const std::vector<unsigned char> wide = Picture(8, 4).png();
+  const std::string path = env.writeWritable("wide.png", std::string(wide.begin(), wide.end()));
+  EXPECT_EQ(engine::TextureCache::sharedTextureCache()->addImage(path), nullptr);
+  EXPECT_EQ(engine::Sprite::create(path), nullptr);
+  EXPECT_TRUE(log.has("Image: PNG decode failed: 8x4 is larger than the limit of 4"))
+      << ::testing::PrintToString(log.texts());
+  EXPECT_FALSE(log.contains("Texture2D:")) << ::testing::PrintToString(log.texts());
+  EXPECT_EQ(engine::GLStateCache::getTexturesResident(), resident);
 }
 
 }  // namespace
