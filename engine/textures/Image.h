@@ -22,10 +22,11 @@ class Image : public Object {
 
   Image() = default;
 
-  // A PNG file's bytes; any PNG colour type and depth comes out as RGBA8 with straight alpha.
-  bool initWithImageData(const unsigned char* data, size_t length);
+  // A PNG file's bytes; any PNG colour type and depth comes out as RGBA8 with straight alpha. A picture
+  // with a side over maxSide (at most kMaxSide) is refused from its header, before it is decoded.
+  bool initWithImageData(const unsigned char* data, size_t length, int maxSide = kMaxSide);
   // Reads through the file utilities (search paths, the registered file loader).
-  bool initWithImageFile(const std::string& path);
+  bool initWithImageFile(const std::string& path, int maxSide = kMaxSide);
   // width * height * 4 bytes of RGBA8, top row first.
   bool initWithRawData(const unsigned char* rgba, size_t length, int width, int height);
 
