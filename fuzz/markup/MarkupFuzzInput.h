@@ -1,14 +1,17 @@
-// One fuzz input: the mark-up parser and the UTF-8 walk over the same bytes. Shared by the fuzz
-// target and the test that replays its corpus. Aborts when a result breaks what callers rely on.
+// One fuzz input: both mark-ups (the rich label's tags, the rich box's entries) and the UTF-8 walk
+// over the same bytes. Shared by the fuzz target and the test that replays its corpus. Aborts when
+// a result breaks what callers rely on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/text/Utf8.h"
 #include "framework/orvane/ui/KvMiniHtmlParser.h"
+#include "framework/orvane/ui/KvRichBoxMarkup.h"
 
 namespace markupfuzz {
 
@@ -22,6 +25,15 @@ inline void runInput(const uint8_t* data, size_t size) {
   // Segments are pieces of the input (break tags and runs), never more than it holds; the work
   // stays a small multiple of its length.
   if (bytes > size || parser.steps() > 16 * size + 16) std::abort();
+
+  // The rich box reads up to the first zero byte, as it gets its text.
+  const std::string upToZero(text, strnlen(text, size));
+  size_t runBytes = 0;
+  for (const auto& run : KvRichBoxMarkup::parse(upToZero.c_str())) {
+    if (run.text) runBytes += run.text->text.size() + run.text->fontName.size() + run.text->data.size();
+    if (run.image) runBytes += run.image->imageName.size();
+  }
+  if (runBytes > size) std::abort();
 
   std::string again;
   size_t count = 0;
