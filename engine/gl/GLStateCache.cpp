@@ -96,6 +96,11 @@ void GLStateCache::drawArrays(GLenum mode, GLint first, GLsizei count) {
   glDrawArrays(mode, first, count);
 }
 
+void GLStateCache::drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  ++state().drawCalls;
+  glDrawElements(mode, count, type, indices);
+}
+
 void GLStateCache::invalidateStateCache() {
   State& s = state();
   const unsigned int generation = s.generation + 1;

@@ -35,6 +35,8 @@ class GLStateCache {
   static void enableVertexAttribs(unsigned int flags);
   // Draws and counts one draw call.
   static void drawArrays(GLenum mode, GLint first, GLsizei count);
+  // Draws indexed vertices and counts one draw call.
+  static void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
 
   // Forgets everything, as after a context is created or destroyed; GL names made before belong to
   // another context generation and must not be deleted in this one.
