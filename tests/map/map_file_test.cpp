@@ -13,7 +13,6 @@
 #include "fuzz/map/MapFuzzInput.h"
 #include "tests/map/MapBytes.h"
 #include "tests/support/ByteMutator.h"
-#include "tests/support/CorpusFiles.h"
 #include "tests/support/LogCapture.h"
 
 using maptest::recordBytes;

@@ -8,7 +8,6 @@
 
 #include "fuzz/markup/MarkupFuzzInput.h"
 #include "tests/support/ByteMutator.h"
-#include "tests/support/CorpusFiles.h"
 
 namespace {
 
