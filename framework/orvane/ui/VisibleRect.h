@@ -10,10 +10,25 @@ namespace engine {
 class Node;
 }
 
-enum ScaleType { eScaleXY = 0, eScaleMin = 1, eScaleMax = 2 };
+// relativePosition's flags, as scripts name them.
+enum {
+  LAYOUT_CENTER = 1,
+  LAYOUT_TOP_INSIDE = 2,
+  LAYOUT_BOTTOM_INSIDE = 4,
+  LAYOUT_LEFT_INSIDE = 8,
+  LAYOUT_RIGHT_INSIDE = 16,
+  LAYOUT_TOP_OUTSIDE = 32,
+  LAYOUT_BOTTOM_OUTSIDE = 64,
+  LAYOUT_LEFT_OUTSIDE = 128,
+  LAYOUT_RIGHT_OUTSIDE = 256,
+  LAYOUT_CENTER_X = 512,
+  LAYOUT_CENTER_Y = 1024,
+};
 
 class VisibleRect {
  public:
+  enum ScaleType { eScaleXY = 0, eScaleMin = 1, eScaleMax = 2 };
+
   static engine::Rect rect();
   static engine::Point center();
   static engine::Point top();
@@ -38,8 +53,8 @@ class VisibleRect {
   static void autoSizeNode(engine::Node* node, int type);
   static void autoSizeNodeForSmall(engine::Node* node);
   static int autoFontSize(float size);
-  // Flags: 1 centre on centre; Y: 2 top inside, 0x20 above, 4 bottom inside, 0x40 below, 0x400
-  // centre; X: 8 left inside, 0x80 left of, 0x10 right inside, 0x100 right of, 0x200 centre. When
+  // Flags (LAYOUT_*): 1 centre on centre; Y: 2 top inside, 0x20 above, 4 bottom inside, 0x40 below,
+  // 0x400 centre; X: 8 left inside, 0x80 left of, 0x10 right inside, 0x100 right of, 0x200 centre. When
   // target is node's parent the result is in the parent's space, otherwise both are siblings.
   static void relativePosition(engine::Node* node, engine::Node* target, int flags = 1,
                                const engine::Point& offset = engine::Point(0, 0), bool scaled = true);
