@@ -193,4 +193,18 @@ bool Image::saveToFile(const std::string& path) const {
   return writeFileAtomically(path, png.data(), png.size());
 }
 
+bool Image::initWithString(const char* text, int width, int height, TextAlign alignment, const char* fontName,
+                           float size) {
+  TextRasteriser::Bitmap bitmap;
+  if (!TextRasteriser::rasterise(text ? text : "", width, height, alignment, fontName ? fontName : "", size, bitmap)) {
+    return false;
+  }
+  data_.assign(bitmap.coverage.size() * 4, 255);
+  for (size_t i = 0; i < bitmap.coverage.size(); ++i) data_[i * 4 + 3] = bitmap.coverage[i];
+  width_ = bitmap.width;
+  height_ = bitmap.height;
+  hasAlpha_ = true;
+  return true;
+}
+
 }  // namespace engine

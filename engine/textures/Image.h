@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/Object.h"
+#include "engine/text/TextRasteriser.h"
 
 namespace engine {
 
@@ -29,6 +30,10 @@ class Image : public Object {
   bool initWithImageFile(const std::string& path, int maxSide = kMaxSide);
   // width * height * 4 bytes of RGBA8, top row first.
   bool initWithRawData(const unsigned char* rgba, size_t length, int width, int height);
+  // The text drawn by the text rasteriser: white, its coverage as alpha (engine/text/TextRasteriser.h);
+  // width and height 0 fit the picture to the text. False for empty text, a size of 0 or less or
+  // no usable font.
+  bool initWithString(const char* text, int width, int height, TextAlign alignment, const char* fontName, float size);
 
   const unsigned char* getData() const { return data_.data(); }
   size_t getDataLen() const { return data_.size(); }
