@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchGoal.h"
 #include "framework/orvane/net/KvGameSimulator.h"
 #include "framework/orvane/net/MemberFunctionSlot.h"
 #include "framework/orvane/net/Network.h"
@@ -113,16 +114,14 @@ double percentile(std::vector<double> values, double p) {
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
-// Goal lines, printed after every figure line.
-std::vector<std::string> g_goals;
-
-void goal(const char* name, const char* figure, bool atLeast, double bound, double ratio) {
-  char line[160];
-  const bool met = atLeast ? ratio >= bound : ratio <= bound;
-  std::snprintf(line, sizeof line, "goal %s %s %s %.2f (%.2f): %s", name, figure, atLeast ? ">=" : "<=", bound, ratio,
-                met ? "met" : "not met");
-  g_goals.push_back(line);
-}
+// Goals, printed after every figure line.
+struct Goal {
+  std::string figure;
+  double ratio;
+  benchgoal::Better better;
+  double bound;
+};
+std::vector<Goal> g_goals;
 
 // The client side of each path: send one message of size bytes (id included), wait for one echo.
 class SimulatorPath {
@@ -254,9 +253,13 @@ void compare(FrameServer& server, const char* name, size_t size, int oneWay, int
   std::printf("%-6s %-34s %12.1f %12.1f %7.2f\n", name, p99.c_str(), median(simP99), median(rawP99),
               median(simP99) / median(rawP99));
   if (!goals) return;
-  goal(name, "one way, messages/s over raw socket", true, 0.80, median(simRate) / median(rawRate));
-  goal(name, "round trip p50 over raw socket", false, 1.25, median(simP50) / median(rawP50));
-  goal(name, "round trip p99 over raw socket", false, 1.50, median(simP99) / median(rawP99));
+  const std::string prefix = name;
+  g_goals.push_back({prefix + " one way, messages/s over raw socket", median(simRate) / median(rawRate),
+                     benchgoal::Better::Above, 0.80});
+  g_goals.push_back({prefix + " round trip p50 over raw socket", median(simP50) / median(rawP50),
+                     benchgoal::Better::Below, 1.25});
+  g_goals.push_back({prefix + " round trip p99 over raw socket", median(simP99) / median(rawP99),
+                     benchgoal::Better::Below, 1.50});
 }
 
 }  // namespace
@@ -279,6 +282,6 @@ int main(int argc, char** argv) {
   }
   // The first message after an idle stretch, when the worker sits in its socket wait.
   compare(server, "16 B", 16, 0, std::max(1, roundTrips / 100), 150, rounds, "round trip after 150 ms idle", false);
-  for (const std::string& line : g_goals) std::printf("%s\n", line.c_str());
+  for (const Goal& g : g_goals) benchgoal::print(g.figure.c_str(), g.ratio, g.better, g.bound);
   return 0;
 }

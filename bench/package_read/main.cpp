@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/BenchGoal.h"
 #include "framework/orvane/package/zp/zp.h"
 #include "tests/zp/ZpFixtures.h"
 
@@ -216,8 +217,6 @@ int main(int argc, char** argv) {
 
   lookups(dir, 1000);
   lookups(dir, 262144);
-  const double ratio = tInflate / tPacked;
-  std::printf("goal compressed reads >= 3.00 x bare zlib uncompress (%.2f): %s\n", ratio,
-              ratio >= 3 ? "met" : "not met");
+  benchgoal::print("read all, compressed, over bare zlib uncompress", tInflate / tPacked, benchgoal::Better::Above, 3);
   return 0;
 }
