@@ -1,7 +1,7 @@
 # Script bindings generated at build time by tolua++ from .pkg files that sit beside the code they bind.
 #
 # kv_tolua_module(<target> NAME <module> PKGS <a.pkg>... [DIR <build dir>]) generates lua_<module>.cpp
-# (with tolua_<module>_open) in the build tree and compiles it into <target>, in release mode.
+# (with tolua_<module>_open) in the build tree and compiles it into <target>.
 function(kv_tolua_module target)
   cmake_parse_arguments(M "" "NAME;DIR" "PKGS" ${ARGN})
   if(NOT M_DIR)
@@ -22,10 +22,9 @@ function(kv_tolua_module target)
     COMMENT "tolua++ ${M_NAME}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
-  # Generated wrappers: release mode (single forms and first overloads do not check), and the
+  # Generated wrappers: the post-pass keeps the checked mode and loosens it (see tolua_post.py); the
   # generator's unused locals and labels are not ours to fix.
   set_source_files_properties(${out} PROPERTIES
-    COMPILE_DEFINITIONS TOLUA_RELEASE
     COMPILE_OPTIONS "-Wno-unused-parameter;-Wno-unused-variable;-Wno-unused-label;-Wno-unused-function;-Wno-unused-but-set-variable")
 endfunction()
 

@@ -19,8 +19,8 @@ namespace {
 
 // Scheduler:scheduleScriptFunc(fn, interval, paused) -> entry id; fn(dt) runs on the engine thread.
 int scheduleScriptFunc(lua_State* L) {
-  Scheduler* self = static_cast<Scheduler*>(tolua_tousertype(L, 1, nullptr));
-  if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Scheduler:scheduleScriptFunc(fn, interval, paused)");
+  auto* self = kvlua::selfAt<Scheduler>(L, "Scheduler", "scheduleScriptFunc");
+  if (!lua_isfunction(L, 2)) return kvlua::argumentError(L, 2, "function", "scheduleScriptFunc");
   int handler = kvlua_ref_function(L, 2);
   float interval = kvlua::numberCast<float>(luaL_optnumber(L, 3, 0));
   bool paused = lua_toboolean(L, 4) != 0;
@@ -33,8 +33,7 @@ int scheduleScriptFunc(lua_State* L) {
 
 // FileUtils:getSearchPaths() -> a table of strings.
 int getSearchPaths(lua_State* L) {
-  FileUtils* self = static_cast<FileUtils*>(tolua_tousertype(L, 1, nullptr));
-  if (!self) return luaL_error(L, "FileUtils:getSearchPaths()");
+  auto* self = kvlua::selfAt<FileUtils>(L, "FileUtils", "getSearchPaths");
   std::vector<std::string> paths = self->getSearchPaths();
   lua_createtable(L, static_cast<int>(paths.size()), 0);
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -47,8 +46,8 @@ int getSearchPaths(lua_State* L) {
 // Layer:registerScriptTouchHandler(fn): fn(code, x, y) with code 0 began, 1 moved, 2 ended,
 // 3 cancelled and the touch in design points; a true answer at began claims the touch.
 int registerScriptTouchHandler(lua_State* L) {
-  Layer* self = static_cast<Layer*>(tolua_tousertype(L, 1, nullptr));
-  if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Layer:registerScriptTouchHandler(fn)");
+  auto* self = kvlua::selfAt<Layer>(L, "Layer", "registerScriptTouchHandler");
+  if (!lua_isfunction(L, 2)) return kvlua::argumentError(L, 2, "function", "registerScriptTouchHandler");
   int handler = kvlua_ref_function(L, 2);
   self->registerScriptTouchHandler([handler](int event, Touch* touch) {
     const Point& at = touch->getLocation();

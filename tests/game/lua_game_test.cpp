@@ -147,10 +147,23 @@ TEST_F(GameScripts, TimeAxisThroughItsAccessor) {
   axis->enterForegroundTime();
   EXPECT_EQ(eval("axis:getBackgroundPauseTime()"), "5000");
   EXPECT_EQ(eval("KvTimeAxis:Instance() == axis"), "true");
-  // Singletons: nothing for scripts to make or delete.
-  for (const char* missing : {"KvTimeAxis.new", "KvTimeAxis.delete", "KvPriorityNotificationCenter.new",
-                              "KvPriorityNotificationCenter.delete"})
-    EXPECT_EQ(eval(missing), "nil") << missing;
+  // Singletons: making or deleting one is a Lua error that names the accessor.
+  struct Case {
+    const char* code;
+    const char* named;
+  };
+  for (const Case& c : {Case{"KvTimeAxis:new()", "KvTimeAxis:Instance()"},
+                        Case{"KvTimeAxis:new_local()", "KvTimeAxis:Instance()"},
+                        Case{"KvTimeAxis()", "KvTimeAxis:Instance()"},
+                        Case{"KvTimeAxis:Instance():delete()", "KvTimeAxis:Instance()"},
+                        Case{"KvPriorityNotificationCenter:new()", "sharedPriorityNotificationCenter()"},
+                        Case{"KvPriorityNotificationCenter:sharedPriorityNotificationCenter():delete()",
+                             "sharedPriorityNotificationCenter()"}}) {
+    log_.clear();
+    EXPECT_NE(tryRun(c.code), 0) << c.code;
+    EXPECT_TRUE(log_.contains(c.named)) << c.code;
+  }
+  EXPECT_EQ(eval("KvTimeAxis:Instance() == axis"), "true");
 
   axis->setClock(nullptr);
   axis->reset();
