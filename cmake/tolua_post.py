@@ -63,7 +63,7 @@ def rewrite_function(fn, body, names):
         # Accessors are reached through a class table as well as through an object: check the type.
         body = re.sub(SELF_LINE, r'\1\2* self = kvlua::typedAt<\2>(tolua_S,1,"\2");', body)
     elif collector:
-        body = re.sub(SELF_LINE, r'\1\2* self = static_cast<\2*>(kvlua::collected(tolua_S));', body)
+        body = re.sub(SELF_LINE, r'\1\2* self = static_cast<\2*>(kvlua::collected(tolua_S,"\2"));', body)
     body = re.sub(OBJECT_ARG, lambda m: '((%s%s*) kvlua::objectAt(tolua_S,%s,"%s","%s"))'
                   % (m.group(1) or '', m.group(2), m.group(3), m.group(2), name), body)
     if names.get(fn) == 'new':

@@ -116,8 +116,10 @@ void adopt(lua_State* L, void* object) {
   lua_pop(L, 1);
 }
 
-void* collected(lua_State* L) {
-  void* object = tolua_tousertype(L, 1, nullptr);
+void* collected(lua_State* L, const char* typeName) {
+  // Only what tolua's collection list holds (a collector a script calls itself finds nothing).
+  void* object = typedAt<void>(L, 1, typeName);
+  if (!object || !removeKey(L, "tolua_gc", object)) return nullptr;
   clearUserdata(L, 1);
   return object;
 }

@@ -71,8 +71,9 @@ void* objectAt(lua_State* L, int index, const char* typeName, const char* functi
 // Records that the object a script's new made (at the top of the stack) is the script's to delete.
 void adopt(lua_State* L, void* object);
 
-// The object of a collector call; its user data reads as null from now on.
-void* collected(lua_State* L);
+// The object of a collector call (nullptr unless it is user data of typeName); its user data reads
+// as null from now on.
+void* collected(lua_State* L, const char* typeName);
 
 // The part of a script's delete that does not depend on the type: a Lua error unless the object
 // at index 1 is the script's own (made by new, new_local or returned as a copy), so a shared or
