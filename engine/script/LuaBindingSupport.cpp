@@ -21,6 +21,19 @@ namespace kvlua {
 namespace {
 
 const char* const kOwned = "kvlua_owned";
+const char* const kRetained = "kvlua_retained";
+
+// The registry table named name, made when missing, pushed.
+void pushTable(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushstring(L, name);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
 
 // Removes key object from the registry table named table; true when it was there.
 bool removeKey(lua_State* L, const char* table, void* object) {
@@ -101,20 +114,45 @@ void* objectAt(lua_State* L, int index, const char* typeName, const char* functi
 
 void adopt(lua_State* L, void* object) {
   if (!object) return;
-  lua_pushstring(L, kOwned);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushstring(L, kOwned);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
+  pushTable(L, kOwned);
   lua_pushlightuserdata(L, object);
   lua_pushboolean(L, 1);
   lua_rawset(L, -3);
   lua_pop(L, 1);
 }
+
+void addScriptReference(lua_State* L, void* object) {
+  pushTable(L, kRetained);
+  lua_pushlightuserdata(L, object);
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, -3);
+  lua_pushnumber(L, lua_tonumber(L, -1) + 1);
+  lua_remove(L, -2);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+bool takeScriptReference(lua_State* L, void* object) {
+  pushTable(L, kRetained);
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, -2);
+  lua_Number count = lua_tonumber(L, -1);
+  lua_pop(L, 1);
+  if (count >= 1) {
+    lua_pushlightuserdata(L, object);
+    if (count > 1)
+      lua_pushnumber(L, count - 1);
+    else
+      lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return true;
+  }
+  lua_pop(L, 1);
+  return removeKey(L, kOwned, object);
+}
+
+void forgetUserdata(lua_State* L, int index) { clearUserdata(L, index); }
 
 void* collected(lua_State* L, const char* typeName) {
   // Only what tolua's collection list holds (a collector a script calls itself finds nothing).

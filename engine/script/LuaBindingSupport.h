@@ -89,6 +89,15 @@ void destroyFromScript(lua_State* L, T* object) {
   destroy(object);
 }
 
+// The references a script holds on a reference-counted object: one for what its new made, one for
+// each retain. A script's release or autorelease gives one back, and is refused (false) when the
+// script holds none, so no script can free what native code still uses.
+void addScriptReference(lua_State* L, void* object);
+bool takeScriptReference(lua_State* L, void* object);
+
+// The user data at index reads as null from now on (its object is gone).
+void forgetUserdata(lua_State* L, int index);
+
 // For a class that has only a shared instance: new, new_local, the call form and delete are Lua
 // errors naming the accessor. Runs inside the module's registration.
 void registerSharedOnly(lua_State* L, const char* className, const char* accessor);

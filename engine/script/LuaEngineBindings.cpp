@@ -61,6 +61,40 @@ int registerScriptTouchHandler(lua_State* L) {
   return 0;
 }
 
+// Object:retain(): one more reference held by the script.
+int objectRetain(lua_State* L) {
+  auto* self = kvlua::selfAt<Object>(L, "Object", "retain");
+  self->retain();
+  kvlua::addScriptReference(L, self);
+  return 0;
+}
+
+// Object:release(): gives back a reference the script holds (its new or a retain); the user data reads
+// as null once the object is gone.
+int objectRelease(lua_State* L) {
+  auto* self = kvlua::selfAt<Object>(L, "Object", "release");
+  if (!kvlua::takeScriptReference(L, self)) {
+    return luaL_error(L, "error in function 'release'.\n     the script holds no reference to this %s (retain it first)",
+                      tolua_typename(L, 1));
+  }
+  const bool last = self->retainCount() == 1;
+  self->release();
+  if (last) kvlua::forgetUserdata(L, 1);
+  return 0;
+}
+
+// Object:autorelease() -> the object: hands a reference the script holds to the pool.
+int objectAutorelease(lua_State* L) {
+  auto* self = kvlua::selfAt<Object>(L, "Object", "autorelease");
+  if (!kvlua::takeScriptReference(L, self)) {
+    return luaL_error(L, "error in function 'autorelease'.\n     the script holds no reference to this %s (retain it first)",
+                      tolua_typename(L, 1));
+  }
+  self->autorelease();
+  lua_settop(L, 1);
+  return 1;
+}
+
 void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction fn) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, cls);
@@ -73,6 +107,9 @@ void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction 
 
 void openEngineBindings(lua_State* L) {
   tolua_Engine_open(L);
+  addFunction(L, "Object", "retain", objectRetain);
+  addFunction(L, "Object", "release", objectRelease);
+  addFunction(L, "Object", "autorelease", objectAutorelease);
   addFunction(L, "Scheduler", "scheduleScriptFunc", scheduleScriptFunc);
   addFunction(L, "FileUtils", "getSearchPaths", getSearchPaths);
   addFunction(L, "Layer", "registerScriptTouchHandler", registerScriptTouchHandler);

@@ -8,8 +8,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/MainThreadQueue.h"
@@ -32,12 +34,6 @@ const char kTorture[] = R"lua(
 local ONCE = {
   ['KvGameSimulator.purgeGameSimulator'] = true,
   ['KvPriorityNotificationCenter.purgePriorityNotificationCenter'] = true,
-}
--- Not called: reference counting that the script balances by design (an extra release frees an
--- object native code still uses).
-local SKIP = {
-  ['Object.release'] = 'balances a retain the script made',
-  ['Object.autorelease'] = 'hands a reference the script made to the pool',
 }
 local reg = debug.getregistry()
 local STR = '127.0.0.1'  -- as a host, a URL or a file name: loopback or the temporary directory
@@ -101,7 +97,7 @@ for index, name in ipairs(names) do
     for _, entry in ipairs(functionsOf(t)) do
       local key, f = name .. '.' .. entry[1], entry[2]
       -- Without a delete, what new makes lives until exit, as the class declares.
-      if not ONCE[key] and not SKIP[key] and (f ~= newOf or deleteOf) then
+      if not ONCE[key] and (f ~= newOf or deleteOf) then
         call(f)
         for _, bad in ipairs({false, 1, STR, {}, unrelated}) do call(f, bad or nil) end
         for _, self in ipairs({t, object}) do
@@ -139,16 +135,27 @@ class Torture : public kvtest::LuaFixture, public ::testing::WithParamInterface<
     engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
   }
   void TearDown() override {
-    // Requests the calls sent end here, and their answers are handed over before the state goes (an
-    // answer may send a retry, which ends in the next round).
-    do {
-      engine::HttpClient::destroyInstance();
-    } while (engine::drainMainThreadQueue() > 0);
+    // Each request of the shared simulator holds a reference on it until its answer is handed over;
+    // the bound only guards against a hang.
+    KvGameSimulator* simulator = KvGameSimulator::sharedGameSimulator();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (simulator->retainCount() > 1 && std::chrono::steady_clock::now() < bound) {
+      if (engine::drainMainThreadQueue() == 0) std::this_thread::yield();
+    }
+    settleRequests();
     engine::ScriptEngineManager::sharedManager()->removeScriptEngine();
     LuaFixture::TearDown();
     KvGameSimulator::purgeGameSimulator();
+    settleRequests();
     engine::PoolManager::purgePoolManager();
     ASSERT_EQ(chdir(cwd_), 0);
+  }
+  // Requests the calls sent end here and their answers are handed over (an answer may send a retry,
+  // which ends in the next round).
+  static void settleRequests() {
+    do {
+      engine::HttpClient::destroyInstance();
+    } while (engine::drainMainThreadQueue() > 0);
   }
 
   kvtest::EngineEnv env_;
