@@ -7,7 +7,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/script/LuaEngine.h"
 #include "framework/orvane/map/GameResource.h"
-#include "framework/orvane/script/KvScriptManager.h"
+#include "tests/support/AppModules.h"
 #include "tests/support/LuaFixture.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 class Safety : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
-    KvScriptManager::shareScriptManager();
+    kvtest::openAppModules();
     LuaFixture::SetUp();
   }
   void TearDown() override {

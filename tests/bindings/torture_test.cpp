@@ -18,7 +18,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/script/LuaEngine.h"
 #include "framework/orvane/net/KvGameSimulator.h"
-#include "framework/orvane/script/KvScriptManager.h"
+#include "tests/support/AppModules.h"
 #include "tests/support/EngineEnv.h"
 #include "tests/support/LuaFixture.h"
 
@@ -130,7 +130,7 @@ class Torture : public kvtest::LuaFixture, public ::testing::WithParamInterface<
     ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
     // Files a wrong call names land in the temporary writable directory.
     ASSERT_EQ(chdir(env_.writablePath().c_str()), 0);
-    KvScriptManager::shareScriptManager();
+    kvtest::openAppModules();
     LuaFixture::SetUp();
     engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
   }
