@@ -172,6 +172,50 @@ void disown(lua_State* L, void* object) {
   clearUserdata(L, 1);
 }
 
+void forgetShared(lua_State* L, const char* typeName) {
+  int top = lua_gettop(L);
+  luaL_getmetatable(L, typeName);
+  int type = lua_gettop(L);
+  if (!lua_istable(L, type)) {
+    lua_settop(L, top);
+    return;
+  }
+  lua_pushstring(L, "tolua_ubox");
+  lua_rawget(L, type);
+  int ubox = lua_gettop(L);
+  pushTable(L, kOwned);
+  int owned = lua_gettop(L);
+  pushTable(L, "tolua_gc");
+  int collectable = lua_gettop(L);
+  if (!lua_istable(L, ubox)) {
+    lua_settop(L, top);
+    return;
+  }
+  // Fields already present may be cleared while the table is traversed.
+  lua_pushnil(L);
+  while (lua_next(L, ubox)) {
+    void** box = static_cast<void**>(lua_touserdata(L, -1));
+    bool ofType = false;
+    if (lua_getmetatable(L, -1)) {
+      ofType = lua_rawequal(L, -1, type) != 0;
+      lua_pop(L, 1);
+    }
+    lua_pushvalue(L, -2);
+    lua_rawget(L, owned);
+    lua_pushvalue(L, -3);
+    lua_rawget(L, collectable);
+    bool made = !lua_isnil(L, -1) || !lua_isnil(L, -2);
+    lua_pop(L, 3);  // the two flags and the user data: the key is on top
+    if (box && ofType && !made) {
+      *box = nullptr;
+      lua_pushvalue(L, -1);
+      lua_pushnil(L);
+      lua_rawset(L, ubox);
+    }
+  }
+  lua_settop(L, top);
+}
+
 void registerSharedOnly(lua_State* L, const char* className, const char* accessor) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, className);

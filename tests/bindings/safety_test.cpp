@@ -63,6 +63,11 @@ TEST_F(Safety, DeletedObjectsReadAsNull) {
       {"local s = KvGameScene:new(); s:delete(); KvGameSceneMgr:gameSceneMgr():addGameScene(s)",
        "argument #2 is a deleted 'KvGameScene'"},
       {"local d = KvPackgePatchLuaDelegate:new(); d:delete(); d:delete()", "invalid 'self' in function 'delete'"},
+      {"local s = KvGameSimulator:sharedGameSimulator(); KvGameSimulator:purgeGameSimulator(); s:tick()",
+       "invalid 'self' in function 'tick'"},
+      {"local c = KvPriorityNotificationCenter:sharedPriorityNotificationCenter();"
+       "KvPriorityNotificationCenter:purgePriorityNotificationCenter(); c:postNotification(1)",
+       "invalid 'self' in function 'postNotification'"},
   };
   for (const Mistake& c : cases) {
     log_.clear();

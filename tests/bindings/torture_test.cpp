@@ -29,12 +29,8 @@ constexpr int kShards = 4;
 // Globals: shard, shards. Sets `called` (calls made), `classes` (classes walked) and `objects`
 // (classes called on a real object).
 const char kTorture[] = R"lua(
--- Called once, in a safe form, after the matrix: each frees a shared instance that user data the
--- matrix holds still names (a script that keeps such user data past a purge has the same problem).
-local ONCE = {
-  ['KvGameSimulator.purgeGameSimulator'] = true,
-  ['KvPriorityNotificationCenter.purgePriorityNotificationCenter'] = true,
-}
+-- Functions that end the process or block by design would be called once, in a safe form, instead
+-- of through the matrix; the live state has none today (a purge only makes old user data read as null).
 local reg = debug.getregistry()
 local STR = '127.0.0.1'  -- as a host, a URL or a file name: loopback or the temporary directory
 local other, otherOfSize = Size(1, 2), Point(1, 2)
@@ -56,12 +52,12 @@ local function functionsOf(t)
     return a < b
   end)
   local fns = {}
-  for _, k in ipairs(list) do fns[#fns + 1] = {k, t[k]} end
+  for _, k in ipairs(list) do fns[#fns + 1] = t[k] end
   for _, side in ipairs({'.get', '.set'}) do
     local accessors = rawget(t, side)
     if type(accessors) == 'table' then
       for k, v in pairs(accessors) do
-        if type(v) == 'function' then fns[#fns + 1] = {side .. '.' .. k, v} end
+        if type(v) == 'function' then fns[#fns + 1] = v end
       end
     end
   end
@@ -94,10 +90,9 @@ for index, name in ipairs(names) do
     local object = instanceOf(name, t)
     if object then objects = objects + 1 end
     newOf, deleteOf = rawget(t, 'new'), rawget(t, 'delete')
-    for _, entry in ipairs(functionsOf(t)) do
-      local key, f = name .. '.' .. entry[1], entry[2]
+    for _, f in ipairs(functionsOf(t)) do
       -- Without a delete, what new makes lives until exit, as the class declares.
-      if not ONCE[key] and (f ~= newOf or deleteOf) then
+      if f ~= newOf or deleteOf then
         call(f)
         for _, bad in ipairs({false, 1, STR, {}, unrelated}) do call(f, bad or nil) end
         for _, self in ipairs({t, object}) do
@@ -116,12 +111,6 @@ for index, name in ipairs(names) do
 end
 object, other, otherOfSize = nil, nil, nil
 collectgarbage(); collectgarbage()
-if shard == 0 then
-  for key in pairs(ONCE) do
-    local cls, fn = key:match('^(%w+)%.(%w+)$')
-    call(_G[cls][fn], _G[cls])
-  end
-end
 )lua";
 
 class Torture : public kvtest::LuaFixture, public ::testing::WithParamInterface<int> {

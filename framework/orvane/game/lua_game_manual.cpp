@@ -154,6 +154,14 @@ int observerGetSelector(lua_State* L) {
   return 1;
 }
 
+// KvPriorityNotificationCenter:purgePriorityNotificationCenter(): user data of the purged centre reads as
+// null afterwards.
+int centerPurge(lua_State* L) {
+  KvPriorityNotificationCenter::purgePriorityNotificationCenter();
+  kvlua::forgetShared(L, "KvPriorityNotificationCenter");
+  return 0;
+}
+
 }  // namespace
 
 void kv_lua_game_manual(lua_State* L) {
@@ -166,6 +174,7 @@ void kv_lua_game_manual(lua_State* L) {
   tolua_function(L, "addObserver", centerAddObserver);
   tolua_function(L, "removeObserver", centerRemoveObserver);
   tolua_function(L, "postNotification", centerPostNotification);
+  tolua_function(L, "purgePriorityNotificationCenter", centerPurge);
   tolua_endmodule(L);
   tolua_endmodule(L);
   kvlua::registerSharedOnly(L, "KvPriorityNotificationCenter", "sharedPriorityNotificationCenter");

@@ -20,12 +20,20 @@ int sendPostHttpReuqest(lua_State* L) {
   return 0;
 }
 
+// KvGameSimulator:purgeGameSimulator(): user data of the purged simulator reads as null afterwards.
+int purgeGameSimulator(lua_State* L) {
+  KvGameSimulator::purgeGameSimulator();
+  kvlua::forgetShared(L, "KvGameSimulator");
+  return 0;
+}
+
 }  // namespace
 
 void kv_lua_net_manual(lua_State* L) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, "KvGameSimulator");
   tolua_function(L, "sendPostHttpReuqest", sendPostHttpReuqest);
+  tolua_function(L, "purgeGameSimulator", purgeGameSimulator);
   tolua_endmodule(L);
   tolua_endmodule(L);
 }
