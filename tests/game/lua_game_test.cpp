@@ -15,6 +15,7 @@ extern "C" {
 #include "framework/orvane/stream/BinaryReaderNet.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
 #include "framework/orvane/stream/MemoryStream.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 class GameScripts : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_game_lua, kvlua_open_orvane_stream_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     // Observers reach scripts through the installed script engine, as in the game.
