@@ -53,30 +53,6 @@ bool removeKey(lua_State* L, const char* table, void* object) {
   return found;
 }
 
-// The user data at index reads as null from now on; tolua's box for its address forgets it, so an
-// object later made at the same address gets user data of its own.
-void clearUserdata(lua_State* L, int index) {
-  void** box = static_cast<void**>(lua_touserdata(L, index));
-  if (!box || !*box) return;
-  if (lua_getmetatable(L, index)) {
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (lua_istable(L, -1)) {
-      lua_pushlightuserdata(L, *box);
-      lua_rawget(L, -2);
-      bool same = lua_rawequal(L, -1, index) != 0;
-      lua_pop(L, 1);
-      if (same) {
-        lua_pushlightuserdata(L, *box);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-      }
-    }
-    lua_pop(L, 2);
-  }
-  *box = nullptr;
-}
-
 // new, new_local, the call form and delete of a class with only a shared instance.
 int refuseShared(lua_State* L) {
   const char* cls = lua_tostring(L, lua_upvalueindex(1));
@@ -152,13 +128,33 @@ bool takeScriptReference(lua_State* L, void* object) {
   return removeKey(L, kOwned, object);
 }
 
-void forgetUserdata(lua_State* L, int index) { clearUserdata(L, index); }
+void forgetUserdata(lua_State* L, int index) {
+  void** box = static_cast<void**>(lua_touserdata(L, index));
+  if (!box || !*box) return;
+  if (lua_getmetatable(L, index)) {
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+      lua_pushlightuserdata(L, *box);
+      lua_rawget(L, -2);
+      bool same = lua_rawequal(L, -1, index) != 0;
+      lua_pop(L, 1);
+      if (same) {
+        lua_pushlightuserdata(L, *box);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+      }
+    }
+    lua_pop(L, 2);
+  }
+  *box = nullptr;
+}
 
 void* collected(lua_State* L, const char* typeName) {
   // Only what tolua's collection list holds (a collector a script calls itself finds nothing).
   void* object = typedAt<void>(L, 1, typeName);
   if (!object || !removeKey(L, "tolua_gc", object)) return nullptr;
-  clearUserdata(L, 1);
+  forgetUserdata(L, 1);
   return object;
 }
 
@@ -169,7 +165,7 @@ void disown(lua_State* L, void* object) {
     luaL_error(L, "error in function 'delete'.\n     this %s is shared or held natively: a script deletes only what it made",
                tolua_typename(L, 1));
   }
-  clearUserdata(L, 1);
+  forgetUserdata(L, 1);
 }
 
 void forgetShared(lua_State* L, const char* typeName) {

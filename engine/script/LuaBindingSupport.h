@@ -95,11 +95,13 @@ void destroyFromScript(lua_State* L, T* object) {
 void addScriptReference(lua_State* L, void* object);
 bool takeScriptReference(lua_State* L, void* object);
 
-// The user data at index reads as null from now on (its object is gone).
+// The user data at index reads as null from now on (its object is gone); tolua's box for its address
+// forgets it, so an object later made at the same address gets user data of its own.
 void forgetUserdata(lua_State* L, int index);
 
 // After a purge freed a shared instance: every user data of exactly typeName that the script did not
-// make (with new, new_local or as a copy) reads as null, so a script that kept the old instance gets a Lua error, not a freed object.
+// make (with new, new_local or as a copy) reads as null, so a script that kept the old instance gets
+// a Lua error, not a freed object.
 void forgetShared(lua_State* L, const char* typeName);
 
 // For a class that has only a shared instance: new, new_local, the call form and delete are Lua

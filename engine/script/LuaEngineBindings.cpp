@@ -69,28 +69,29 @@ int objectRetain(lua_State* L) {
   return 0;
 }
 
-// Object:release(): gives back a reference the script holds (its new or a retain); the user data reads
-// as null once the object is gone.
-int objectRelease(lua_State* L) {
-  auto* self = kvlua::selfAt<Object>(L, "Object", "release");
+// The self of release or autorelease, once one of the references the script holds on it (its new or
+// a retain) is taken back; a Lua error when the script holds none.
+Object* referenceGivenBack(lua_State* L, const char* function) {
+  auto* self = kvlua::selfAt<Object>(L, "Object", function);
   if (!kvlua::takeScriptReference(L, self)) {
-    return luaL_error(L, "error in function 'release'.\n     the script holds no reference to this %s (retain it first)",
-                      tolua_typename(L, 1));
+    luaL_error(L, "error in function '%s'.\n     the script holds no reference to this %s (retain it first)", function,
+               tolua_typename(L, 1));
   }
+  return self;
+}
+
+// Object:release(); the user data reads as null once the object is gone.
+int objectRelease(lua_State* L) {
+  Object* self = referenceGivenBack(L, "release");
   const bool last = self->retainCount() == 1;
   self->release();
   if (last) kvlua::forgetUserdata(L, 1);
   return 0;
 }
 
-// Object:autorelease() -> the object: hands a reference the script holds to the pool.
+// Object:autorelease() -> the object: the reference goes to the pool.
 int objectAutorelease(lua_State* L) {
-  auto* self = kvlua::selfAt<Object>(L, "Object", "autorelease");
-  if (!kvlua::takeScriptReference(L, self)) {
-    return luaL_error(L, "error in function 'autorelease'.\n     the script holds no reference to this %s (retain it first)",
-                      tolua_typename(L, 1));
-  }
-  self->autorelease();
+  referenceGivenBack(L, "autorelease")->autorelease();
   lua_settop(L, 1);
   return 1;
 }
