@@ -60,10 +60,11 @@ def rewrite_function(fn, body, names):
             body = re.sub(pattern, '0', body)
         body = re.sub(r'\(tolua_isvaluenil\(tolua_S,\d+,&tolua_err\) \|\| 0\)', '0', body)
     if accessor:
-        # Accessors are reached through a class table as well as through an object: check the type.
-        body = re.sub(SELF_LINE, r'\1\2* self = kvlua::typedAt<\2>(tolua_S,1,"\2");', body)
+        # Accessors are reached through a class table as well as through an object: check the type
+        # ("const T" takes T too, and a value a function returned as const).
+        body = re.sub(SELF_LINE, r'\1\2* self = kvlua::typedAt<\2>(tolua_S,1,"const \2");', body)
     elif collector:
-        body = re.sub(SELF_LINE, r'\1\2* self = static_cast<\2*>(kvlua::collected(tolua_S,"\2"));', body)
+        body = re.sub(SELF_LINE, r'\1\2* self = static_cast<\2*>(kvlua::collected(tolua_S,"const \2"));', body)
     body = re.sub(OBJECT_ARG, lambda m: '((%s%s*) kvlua::objectAt(tolua_S,%s,"%s","%s"))'
                   % (m.group(1) or '', m.group(2), m.group(3), m.group(2), name), body)
     if names.get(fn) == 'new':

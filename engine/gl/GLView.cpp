@@ -206,6 +206,7 @@ bool GLView::openContext(Backend backend, std::string& error) {
     destroyContext();
     return false;
   }
+  GLStateCache::readContextExtensions();
   return true;
 }
 
