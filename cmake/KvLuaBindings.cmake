@@ -1,12 +1,10 @@
 # Script bindings generated at build time by tolua++ from .pkg files that sit beside the code they bind.
 #
-# kv_tolua_module(<target> NAME <module> PKGS <a.pkg>... [DIR <build dir>]) generates lua_<module>.cpp
+# kv_tolua_module(<target> NAME <module> PKGS <a.pkg>...) generates lua_<module>.cpp
 # (with tolua_<module>_open) in the build tree and compiles it into <target>.
 function(kv_tolua_module target)
-  cmake_parse_arguments(M "" "NAME;DIR" "PKGS" ${ARGN})
-  if(NOT M_DIR)
-    set(M_DIR ${CMAKE_CURRENT_BINARY_DIR})
-  endif()
+  cmake_parse_arguments(M "" "NAME" "PKGS" ${ARGN})
+  set(M_DIR ${CMAKE_CURRENT_BINARY_DIR})
   set(master ${M_DIR}/${M_NAME}.pkg)
   set(content "")
   foreach(p ${M_PKGS})
@@ -66,8 +64,8 @@ void kvlua_open_${lib}(lua_State* L) {
 endfunction()
 
 # kv_lua_framework(<lib>): the LuaFramework module (luaopen_LuaFramework in <lib>) from every binding
-# library that is a part of it, in the order the subsystems were read; call it deferred, once the whole
-# tree has been read. Linking <lib> opens the module in every script state the engine makes.
+# library that is a part of it, in the order the subsystems were read (app/ is read after framework/).
+# Linking <lib> opens the module in every script state the engine makes.
 function(kv_lua_framework lib)
   get_property(parts GLOBAL PROPERTY KV_LUA_FRAMEWORK_PARTS)
   set(opener ${CMAKE_CURRENT_BINARY_DIR}/lua_LuaFramework.cpp)

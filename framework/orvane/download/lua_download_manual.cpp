@@ -7,8 +7,6 @@ extern "C" {
 }
 #include <tolua++.h>
 
-#include <algorithm>
-#include <climits>
 #include <string>
 
 #include "engine/script/LuaBindingSupport.h"

@@ -102,6 +102,7 @@ int readerReadStringNoLen(lua_State* L) { return readText(L, "ReadStringNoLen", 
 int readerReadRawData(lua_State* L) {
   iBinaryReader* self = kvlua::selfAt<iBinaryReader>(L, "iBinaryReader", "ReadRawData");
   void* buffer = rawPointerAt(L, 2, "iBinaryReader:ReadRawData");
+  // A negative count becomes 0, which the reader refuses with its own check (the writer likewise).
   if (buffer) self->ReadRawData(buffer, static_cast<unsigned long>(std::max(0, kvlua::intAt(L, 3))));
   return 0;
 }
