@@ -403,7 +403,7 @@ TEST(DownloadDelegateLua, QueuedReportsComeOneATickAfterSpeedAndProgress) {
 class DownloadBindings : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
-    kvtest::openBindings({kvlua_open_orvane_download_lua});
+    kvtest::openBindings({kvlua_open_orvane_download_lua, kvlua_open_orvane_utils_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
   }

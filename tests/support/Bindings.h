@@ -20,6 +20,7 @@ void kvlua_open_orvane_package_lua(lua_State* L);
 void kvlua_open_orvane_download_lua(lua_State* L);
 void kvlua_open_orvane_map_lua(lua_State* L);
 void kvlua_open_orvane_script_lua(lua_State* L);
+void kvlua_open_orvane_ui_lua(lua_State* L);
 
 namespace kvtest {
 

@@ -9,7 +9,7 @@ namespace {
 class UtilsScripts : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
-    kvtest::openBindings({kvlua_open_orvane_utils_lua, kvlua_open_orvane_download_lua});
+    kvtest::openBindings({kvlua_open_orvane_utils_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
   }
