@@ -6,14 +6,27 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/script/LuaEngine.h"
-#include "framework/orvane/map/GameResource.h"
 #include "tests/support/AppModules.h"
 #include "tests/support/LuaFixture.h"
 
 namespace {
 
+struct Mistake {
+  const char* code;
+  const char* logged;  // a fragment of the error
+};
+
 class Safety : public kvtest::LuaFixture {
  protected:
+  // Each chunk fails, and its error (in the log) holds the fragment.
+  template <size_t N>
+  void expectErrors(const Mistake (&cases)[N]) {
+    for (const Mistake& c : cases) {
+      log_.clear();
+      EXPECT_NE(tryRun(c.code), 0) << c.code;
+      EXPECT_TRUE(log_.contains(c.logged)) << c.code << "\n" << (log_.texts().empty() ? "" : log_.texts().back());
+    }
+  }
   void SetUp() override {
     kvtest::openAppModules();
     LuaFixture::SetUp();
@@ -22,11 +35,6 @@ class Safety : public kvtest::LuaFixture {
     LuaFixture::TearDown();
     engine::PoolManager::purgePoolManager();
   }
-};
-
-struct Mistake {
-  const char* code;
-  const char* logged;  // a fragment of the error
 };
 
 TEST_F(Safety, WrongCallsAreLuaErrorsNamingTheFunction) {
@@ -46,11 +54,7 @@ TEST_F(Safety, WrongCallsAreLuaErrorsNamingTheFunction) {
       {"HttpTools.send(Size(1, 2), 'u', 0, 't', 'body', 4)", "invalid 'self' in function 'send'"},
       {"Point[\".get\"].x(Size(1, 2))", "invalid 'self' in accessing variable 'x'"},
   };
-  for (const Mistake& c : cases) {
-    log_.clear();
-    EXPECT_NE(tryRun(c.code), 0) << c.code;
-    EXPECT_TRUE(log_.contains(c.logged)) << c.code << "\n" << (log_.texts().empty() ? "" : log_.texts().back());
-  }
+  expectErrors(cases);
 }
 
 TEST_F(Safety, DeletedObjectsReadAsNull) {
@@ -69,11 +73,7 @@ TEST_F(Safety, DeletedObjectsReadAsNull) {
        "KvPriorityNotificationCenter:purgePriorityNotificationCenter(); c:postNotification(1)",
        "invalid 'self' in function 'postNotification'"},
   };
-  for (const Mistake& c : cases) {
-    log_.clear();
-    EXPECT_NE(tryRun(c.code), 0) << c.code;
-    EXPECT_TRUE(log_.contains(c.logged)) << c.code << "\n" << (log_.texts().empty() ? "" : log_.texts().back());
-  }
+  expectErrors(cases);
   // An object made later at the same address gets user data of its own.
   run("for i = 1, 50 do local s = KvSize:new(i, i); s:delete(); assert(KvSize:new_local(2, 3):getWidth() == 2) end");
 }
@@ -89,14 +89,9 @@ TEST_F(Safety, WhatTheScriptDidNotMakeIsNeverFreedByIt) {
       {"Node:create():release()", "holds no reference"},
       {"Node:create():autorelease()", "holds no reference"},
   };
-  for (const Mistake& c : cases) {
-    log_.clear();
-    tryRun(c.code);
-    EXPECT_TRUE(log_.contains(c.logged)) << c.code << "\n" << (log_.texts().empty() ? "" : log_.texts().back());
-  }
-  // A collector a script calls itself finds nothing to collect.
+  expectErrors(cases);
+  // A collector a script calls itself finds nothing to collect (the sanitizers see a wrong free).
   run("GameResource['.collector'](GameResource:instance())");
-  EXPECT_EQ(GameResource::instance(), GameResource::instance());
   EXPECT_EQ(eval("tolua.type(GameResource:instance())"), "GameResource");
 }
 
