@@ -15,6 +15,7 @@ undefined casts (engine/script/LuaNumber.h), and delete goes through kvlua::dest
 
 Usage: tolua_post.py <generated.cpp> <output.cpp>. Exits 1, naming the file and the pattern, when
 a pattern that must be rewritten survives, so a generator change cannot bring unsafe code back."""
+import os
 import re
 import sys
 
@@ -131,6 +132,9 @@ def main():
     left = surviving(code)
     if left:
         sys.stderr.write('tolua_post.py: %s: unsafe pattern survives the rewrite: %s\n' % (src, left))
+        # No output from an earlier run may stand in for the refused one.
+        if os.path.exists(dst):
+            os.remove(dst)
         return 1
     with open(dst, "w", encoding="utf-8") as f:
         f.write(code)

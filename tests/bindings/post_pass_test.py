@@ -54,6 +54,8 @@ def run(code):
         src, dst = os.path.join(tmp, 'in.cpp'), os.path.join(tmp, 'out.cpp')
         with open(src, 'w') as f:
             f.write(code)
+        with open(dst, 'w') as f:  # an earlier run's output, which a refusal must not leave standing
+            f.write('stale')
         r = subprocess.run([sys.executable, POST, src, dst], capture_output=True, text=True)
         out = open(dst).read() if os.path.exists(dst) else None
         return r.returncode, r.stderr, out, src
