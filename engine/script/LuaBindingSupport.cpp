@@ -162,7 +162,9 @@ void disown(lua_State* L, void* object) {
   bool made = removeKey(L, kOwned, object);
   bool collectable = removeKey(L, "tolua_gc", object);
   if (!made && !collectable) {
-    luaL_error(L, "error in function 'delete'.\n     this %s is shared or held natively: a script deletes only what it made",
+    luaL_error(L,
+               "error in function 'delete'.\n     this %s is shared or held natively: a script deletes only what it "
+               "made",
                tolua_typename(L, 1));
   }
   forgetUserdata(L, 1);
