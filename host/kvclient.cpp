@@ -1,4 +1,5 @@
-// kvclient: runs a game from its packages on the desktop, headless, the way a phone would start it.
+// kvclient: runs a game from its packages on the desktop, the way a phone would start it: headless,
+// or in a window (--window).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ extern "C" {
 #include "engine/director/Director.h"
 #include "engine/director/TouchDispatcher.h"
 #include "engine/gl/GLView.h"
+#include "engine/network/TlsTrust.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -30,43 +32,56 @@ extern "C" {
 #include "host/HotReload.h"
 #include "host/SourceLayer.h"
 #include "host/SourceWatcher.h"
+#include "host/TextInput.h"
+#include "host/Window.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: kvclient [options]\n"
     "Runs loginScript/main.lua from the packages in the data directory (extend.zpk, then base.zpk),\n"
-    "falling back to the assets directory, and steps the engine's frame loop headless.\n"
+    "falling back to the assets directory, and steps the engine's frame loop headless or in a window.\n"
     "\n"
     "  --data DIR          writable directory (created if missing; holds extend.zpk and base.zpk)\n"
     "  --assets DIR        directory that plays the application's assets/ (default: none)\n"
     "  --size WxH          device frame in pixels (default 960x640)\n"
-    "  --frames N          stop after N frames; 0 runs until a script calls os.exit (default 1)\n"
+    "  --window            show the frames in a resizable window of --size pixels; the left mouse\n"
+    "                      button is touch 1, typing goes to kvhost's text input, closing it (or\n"
+    "                      Ctrl-C) acts as os.exit(0)\n"
+    "  --frames N          stop after N frames; 0 runs until a script calls os.exit (default 1,\n"
+    "                      with --window 0)\n"
     "  --dt S              frame time in seconds (default 1/60); frames are paced to it\n"
     "  --fast              step frames without sleeping\n"
-    "  --timeout S         end the run with status 124 after S seconds (default 60 with --frames 0)\n"
+    "  --timeout S         end the run with status 124 after S seconds (default 60 with --frames 0,\n"
+    "                      none with --window)\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --arg KEY=VALUE     put KEY=VALUE into the scripts' kvhost.args (repeatable)\n"
     "  --source DIR        loose game files laid out as in a package, read before the packages\n"
     "                      (repeatable; the first directory that holds a file wins)\n"
     "  --watch             with --source: reload changed scripts and pictures into the running game\n"
+    "  --ca-file FILE      trust only the PEM certificates of FILE for every TLS connection\n"
+    "                      (default: the system's certificate store)\n"
     "  --help              this text\n"
     "\n"
     "Scripts see a global table kvhost: kvhost.args, kvhost.screenshot(path) (writes the next frame),\n"
     "kvhost.touch(phase, id, x, y) (phase 0 began, 1 moved, 2 ended, 3 cancelled or its name; x, y in\n"
-    "design points from the bottom-left; true when a touch delegate took it).\n"
+    "design points from the bottom-left; true when a touch delegate took it), kvhost.input(text) and\n"
+    "kvhost.key(\"backspace\" or \"return\") (typing; true when a text-input delegate took it),\n"
+    "kvhost.textInput(function(kind, text) end) (receives \"insert\", text / \"backspace\" / \"return\"\n"
+    "until an edit box takes the keyboard; nil lets go).\n"
     "os.exit([code]) ends the run after the current frame: nil or true -> 0, false -> 1, a number -> it.\n"
     "The log goes to standard error, one line per log call. Exit status: the script's code, 1 when the\n"
-    "entry script fails, 2 for usage errors, 124 on time-out.\n";
+    "entry script fails or no window can be opened, 2 for usage errors, 124 on time-out.\n";
 
 struct Options {
   std::string data = ".";
   std::string assets;
   int width = 960;
   int height = 640;
-  long frames = 1;
+  long frames = -1;  // 1 headless, 0 in a window, unless given
   double dt = 1.0 / 60.0;
   bool fast = false;
+  bool window = false;
   double timeout = -1;
   std::string screenshot;
   std::map<std::string, std::string> args;
@@ -112,6 +127,8 @@ int parseOptions(int argc, char** argv, Options* o) {
       return -1;
     } else if (a == "--fast") {
       o->fast = true;
+    } else if (a == "--window") {
+      o->window = true;
     } else if (a == "--data") {
       if (!value(&v)) return usageError("--data needs a directory");
       o->data = v;
@@ -142,12 +159,15 @@ int parseOptions(int argc, char** argv, Options* o) {
       o->sources.push_back(v);
     } else if (a == "--watch") {
       o->watch = true;
+    } else if (a == "--ca-file") {
+      if (!value(&v) || !engine::TlsTrust::setCaFile(v)) return usageError("--ca-file needs a readable PEM file");
     } else {
       return usageError(("unknown option " + a).c_str());
     }
   }
   if (o->watch && o->sources.empty()) return usageError("--watch needs --source");
-  if (o->timeout < 0 && o->frames == 0) o->timeout = 60;
+  if (o->frames < 0) o->frames = o->window ? 0 : 1;
+  if (o->timeout < 0 && o->frames == 0 && !o->window) o->timeout = 60;
   return 0;
 }
 
@@ -190,6 +210,7 @@ void openHostTable(lua_State* L) {
   lua_setfield(L, -2, "screenshot");
   lua_pushcfunction(L, hostTouch);
   lua_setfield(L, -2, "touch");
+  openTextInput(L);
   lua_setglobal(L, "kvhost");
 
   lua_getglobal(L, "os");
@@ -241,7 +262,11 @@ int main(int argc, char** argv) {
 
   engine::GLView* view = engine::GLView::sharedOpenGLView();
   view->setFrameSize(static_cast<float>(options.width), static_cast<float>(options.height));
-  if (!view->initContext()) engine::log("kvclient: no GL context; frames run without drawing");
+  if (options.window) {
+    if (!hostwindow::open(options.width, options.height)) return 1;
+  } else if (!view->initContext()) {
+    engine::log("kvclient: no GL context; frames run without drawing");
+  }
 
   GameApplication* app = kvRendererInit(options.width, options.height);
   int status = app && app->entryScriptResult() != 0 ? 1 : 0;
@@ -258,6 +283,11 @@ int main(int argc, char** argv) {
       break;
     }
     if (reload) reload->step(engine::LuaEngine::defaultEngine()->getLuaStack()->getLuaState());
+    if (options.window && !hostwindow::pumpEvents()) {
+      g_host.exitRequested = true;
+      g_host.exitCode = 0;
+      break;
+    }
     std::vector<std::string> wanted;
     wanted.swap(g_host.screenshots);
     director->mainLoop(dt);

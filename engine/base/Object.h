@@ -23,6 +23,9 @@ class Object {
   unsigned int retainCount() const;
   bool isSingleReference() const;
   virtual bool isEqual(const Object* other) const;
+  // A new object (the caller's reference) equal to this one; null and a log line for objects that
+  // cannot be copied, which the base object is.
+  virtual Object* copy() const;
   // Called each frame by the scheduler for targets scheduled with per-frame updates.
   virtual void update(float dt);
 
@@ -36,6 +39,18 @@ template <class T>
 T* createInitialized() {
   T* object = new T();
   if (!object->init()) {
+    object->release();
+    return nullptr;
+  }
+  object->autorelease();
+  return object;
+}
+
+// The same with an initialiser of the caller's: init(object) decides, as for create(file, rect).
+template <class T, class Init>
+T* createInitializedWith(Init init) {
+  T* object = new T();
+  if (!init(object)) {
     object->release();
     return nullptr;
   }

@@ -5,8 +5,14 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/director/Director.h"
 #include "engine/director/Scheduler.h"
 #include "engine/director/Touch.h"
+#include "engine/gl/GLProgram.h"
+#include "engine/gl/ShaderCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
 #include "engine/script/LuaBindingSupport.h"
@@ -19,8 +25,8 @@ namespace {
 
 // Scheduler:scheduleScriptFunc(fn, interval, paused) -> entry id; fn(dt) runs on the engine thread.
 int scheduleScriptFunc(lua_State* L) {
-  Scheduler* self = static_cast<Scheduler*>(tolua_tousertype(L, 1, nullptr));
-  if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Scheduler:scheduleScriptFunc(fn, interval, paused)");
+  auto* self = kvlua::selfAt<Scheduler>(L, "Scheduler", "scheduleScriptFunc");
+  if (!lua_isfunction(L, 2)) return kvlua::argumentError(L, 2, "function", "scheduleScriptFunc");
   int handler = kvlua_ref_function(L, 2);
   float interval = kvlua::numberCast<float>(luaL_optnumber(L, 3, 0));
   bool paused = lua_toboolean(L, 4) != 0;
@@ -33,8 +39,7 @@ int scheduleScriptFunc(lua_State* L) {
 
 // FileUtils:getSearchPaths() -> a table of strings.
 int getSearchPaths(lua_State* L) {
-  FileUtils* self = static_cast<FileUtils*>(tolua_tousertype(L, 1, nullptr));
-  if (!self) return luaL_error(L, "FileUtils:getSearchPaths()");
+  auto* self = kvlua::selfAt<FileUtils>(L, "FileUtils", "getSearchPaths");
   std::vector<std::string> paths = self->getSearchPaths();
   lua_createtable(L, static_cast<int>(paths.size()), 0);
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -47,8 +52,8 @@ int getSearchPaths(lua_State* L) {
 // Layer:registerScriptTouchHandler(fn): fn(code, x, y) with code 0 began, 1 moved, 2 ended,
 // 3 cancelled and the touch in design points; a true answer at began claims the touch.
 int registerScriptTouchHandler(lua_State* L) {
-  Layer* self = static_cast<Layer*>(tolua_tousertype(L, 1, nullptr));
-  if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Layer:registerScriptTouchHandler(fn)");
+  auto* self = kvlua::selfAt<Layer>(L, "Layer", "registerScriptTouchHandler");
+  if (!lua_isfunction(L, 2)) return kvlua::argumentError(L, 2, "function", "registerScriptTouchHandler");
   int handler = kvlua_ref_function(L, 2);
   self->registerScriptTouchHandler([handler](int event, Touch* touch) {
     const Point& at = touch->getLocation();
@@ -59,6 +64,107 @@ int registerScriptTouchHandler(lua_State* L) {
       return 3;
     });
   });
+  return 0;
+}
+
+// Object:retain(): one more reference held by the script.
+int objectRetain(lua_State* L) {
+  auto* self = kvlua::selfAt<Object>(L, "Object", "retain");
+  self->retain();
+  kvlua::addScriptReference(L, self);
+  return 0;
+}
+
+// The self of release or autorelease, once one of the references the script holds on it (its new or
+// a retain) is taken back; a Lua error when the script holds none.
+Object* referenceGivenBack(lua_State* L, const char* function) {
+  auto* self = kvlua::selfAt<Object>(L, "Object", function);
+  if (!kvlua::takeScriptReference(L, self)) {
+    luaL_error(L, "error in function '%s'.\n     the script holds no reference to this %s (retain it first)", function,
+               tolua_typename(L, 1));
+  }
+  return self;
+}
+
+// Object:release(); the user data reads as null once the object is gone.
+int objectRelease(lua_State* L) {
+  Object* self = referenceGivenBack(L, "release");
+  const bool last = self->retainCount() == 1;
+  self->release();
+  if (last) kvlua::forgetUserdata(L, 1);
+  return 0;
+}
+
+// Object:autorelease() -> the object: the reference goes to the pool.
+int objectAutorelease(lua_State* L) {
+  referenceGivenBack(L, "autorelease")->autorelease();
+  lua_settop(L, 1);
+  return 1;
+}
+
+// GLProgram:setUniformLocationWith<N>iv / <N>fv / Matrix4fv(location, values, count): values is a
+// table of at least count * components numbers; count defaults to as many as the table holds.
+int uniformArray(lua_State* L, const char* function, int components, bool integers) {
+  GLProgram* self = kvlua::selfAt<GLProgram>(L, "GLProgram", function);
+  if (!lua_isnumber(L, 2) || !lua_istable(L, 3)) return luaL_error(L, "%s(location, values[, count])", function);
+  const GLint location = kvlua::numberCast<GLint>(lua_tonumber(L, 2));
+  const int numbers = static_cast<int>(lua_objlen(L, 3));
+  const int count =
+      lua_isnoneornil(L, 4) ? std::max(1, numbers / components) : kvlua::intAt(L, 4);
+  if (count < 1 || count > numbers / components)
+    return luaL_error(L, "%s: %d values of %d numbers needed, the table holds %d numbers", function, count, components,
+                      numbers);
+  // All checked before anything is allocated, so an error leaves nothing behind.
+  for (int i = 1; i <= count * components; ++i) {
+    lua_rawgeti(L, 3, i);
+    if (!lua_isnumber(L, -1)) return luaL_error(L, "%s: value %d is not a number", function, i);
+    lua_pop(L, 1);
+  }
+  std::vector<GLfloat> floats;
+  std::vector<GLint> ints;
+  for (int i = 1; i <= count * components; ++i) {
+    lua_rawgeti(L, 3, i);
+    if (integers) {
+      ints.push_back(kvlua::numberCast<GLint>(lua_tonumber(L, -1)));
+    } else {
+      floats.push_back(kvlua::numberCast<GLfloat>(lua_tonumber(L, -1)));
+    }
+    lua_pop(L, 1);
+  }
+  switch (integers ? -components : components) {
+    case -2: self->setUniformLocationWith2iv(location, ints.data(), count); break;
+    case -3: self->setUniformLocationWith3iv(location, ints.data(), count); break;
+    case -4: self->setUniformLocationWith4iv(location, ints.data(), count); break;
+    case 2: self->setUniformLocationWith2fv(location, floats.data(), count); break;
+    case 3: self->setUniformLocationWith3fv(location, floats.data(), count); break;
+    case 4: self->setUniformLocationWith4fv(location, floats.data(), count); break;
+    default: self->setUniformLocationWithMatrix4fv(location, floats.data(), count); break;
+  }
+  return 0;
+}
+
+int setUniform2iv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith2iv", 2, true); }
+int setUniform3iv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith3iv", 3, true); }
+int setUniform4iv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith4iv", 4, true); }
+int setUniform2fv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith2fv", 2, false); }
+int setUniform3fv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith3fv", 3, false); }
+int setUniform4fv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith4fv", 4, false); }
+int setUniformMatrix4fv(lua_State* L) {
+  return uniformArray(L, "GLProgram:setUniformLocationWithMatrix4fv", 16, false);
+}
+
+// GLProgram:setUniformsForBuiltins(): the director's projection and current model-view.
+int setUniformsForBuiltins(lua_State* L) {
+  GLProgram* self = kvlua::selfAt<GLProgram>(L, "GLProgram", "GLProgram:setUniformsForBuiltins");
+  Director* director = Director::getInstance();
+  self->setUniformsForBuiltins(director->getProjectionMatrix(), director->getModelViewStack().top());
+  return 0;
+}
+
+// ShaderCache:purgeSharedShaderCache(): user data of the purged cache reads as null afterwards.
+int purgeSharedShaderCache(lua_State* L) {
+  ShaderCache::purgeSharedShaderCache();
+  kvlua::forgetShared(L, "ShaderCache");
   return 0;
 }
 
@@ -74,9 +180,27 @@ void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction 
 
 void openEngineBindings(lua_State* L) {
   tolua_Engine_open(L);
+  addFunction(L, "Object", "retain", objectRetain);
+  addFunction(L, "Object", "release", objectRelease);
+  addFunction(L, "Object", "autorelease", objectAutorelease);
   addFunction(L, "Scheduler", "scheduleScriptFunc", scheduleScriptFunc);
   addFunction(L, "FileUtils", "getSearchPaths", getSearchPaths);
   addFunction(L, "Layer", "registerScriptTouchHandler", registerScriptTouchHandler);
+  addFunction(L, "ShaderCache", "purgeSharedShaderCache", purgeSharedShaderCache);
+  const struct {
+    const char* name;
+    lua_CFunction fn;
+  } programFunctions[] = {
+      {"setUniformLocationWith2iv", setUniform2iv},
+      {"setUniformLocationWith3iv", setUniform3iv},
+      {"setUniformLocationWith4iv", setUniform4iv},
+      {"setUniformLocationWith2fv", setUniform2fv},
+      {"setUniformLocationWith3fv", setUniform3fv},
+      {"setUniformLocationWith4fv", setUniform4fv},
+      {"setUniformLocationWithMatrix4fv", setUniformMatrix4fv},
+      {"setUniformsForBuiltins", setUniformsForBuiltins},
+  };
+  for (const auto& f : programFunctions) addFunction(L, "GLProgram", f.name, f.fn);
 }
 
 }  // namespace engine
