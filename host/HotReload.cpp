@@ -11,6 +11,8 @@ extern "C" {
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/textures/TextureCache.h"
 #include "framework/orvane/script/KvScriptManager.h"
 #include "host/SourceLayer.h"
 #include "host/SourceWatcher.h"
@@ -164,8 +166,14 @@ void HotReload::apply(lua_State* L, const std::vector<std::string>& changedFiles
   for (const auto& name : names) {
     if (endsWith(name, ".lua")) {
       scripts.push_back(name);
-    } else if (resourceHook_) {
-      resourceHook_(name);
+    } else if (endsWith(name, ".png")) {
+      if (engine::TextureCache::sharedTextureCache()->reloadImage(name)) engine::log("hot reload: picture %s", name.c_str());
+    } else if (endsWith(name, ".plist")) {
+      engine::SpriteFrameCache* frames = engine::SpriteFrameCache::sharedSpriteFrameCache();
+      if (frames->isSheetLoaded(name)) {
+        frames->removeSpriteFramesFromFile(name);
+        if (frames->addSpriteFramesWithFile(name)) engine::log("hot reload: sheet %s", name.c_str());
+      }
     }
   }
   if (!scripts.empty()) reloadModules(L, scripts);

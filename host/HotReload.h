@@ -2,7 +2,9 @@
 // module whose file changed runs again and its table is updated in place (functions replaced,
 // other values kept), so closures and handlers that hold the table call the new code; a module
 // that fails keeps its old version, the error going to the log and kvhost.reloadErrors. Then
-// kvhost.onReload(changed) runs if the game defined it. Engine thread only.
+// kvhost.onReload(changed) runs if the game defined it. A changed picture is read again into its
+// cached texture (sprites keep the texture object and show the new pixels); a changed sheet that
+// is loaded loads its frames again. Engine thread only.
 #pragma once
 
 #include <string>
@@ -17,12 +19,7 @@ class SourceWatcher;
 
 class HotReload {
  public:
-  using Hook = void (*)(const std::string& name);
-
   HotReload(SourceLayer& sources, SourceWatcher& watcher) : sources_(sources), watcher_(watcher) {}
-
-  // Hooks for other kinds of files (pictures, sheets): called with each changed name.
-  void setResourceHook(Hook hook) { resourceHook_ = hook; }
 
   // Polls the watcher; when a batch has settled, applies it. The number of batches applied so far.
   int step(lua_State* L);
@@ -36,6 +33,5 @@ class HotReload {
 
   SourceLayer& sources_;
   SourceWatcher& watcher_;
-  Hook resourceHook_ = nullptr;
   int batches_ = 0;
 };

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/textures/Image.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -116,6 +118,55 @@ TEST(HotReload, ABurstOfChangesIsOneReload) {
   for (int i = 0; i < 200; ++i) dir.write("src/config/t" + std::to_string(i) + ".csv", "a,b\n");
   EXPECT_EQ(host.wait(), 0) << host.log();
   EXPECT_NE(host.log().find("calls 1\n"), std::string::npos) << host.log();
+}
+
+std::string picture(unsigned char r, unsigned char g, unsigned char b) {
+  std::vector<unsigned char> rgba;
+  for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+  engine::Image image;
+  std::vector<unsigned char> png;
+  if (!image.initWithRawData(rgba.data(), rgba.size(), 2, 2) || !image.encodePNG(png)) return "";
+  return std::string(png.begin(), png.end());
+}
+
+// The centre pixel of a screenshot.
+std::vector<int> centre(const std::string& path) {
+  engine::Image shot;
+  if (!shot.initWithImageFile(path)) return {};
+  const unsigned char* p = shot.getData() + ((shot.getHeight() / 2) * shot.getWidth() + shot.getWidth() / 2) * 4;
+  return {p[0], p[1], p[2]};
+}
+
+TEST(HotReload, ARewrittenPictureShowsInTheSameSprite) {
+  kvtest::TempDir dir;
+  dir.write("src/images/p.png", picture(255, 0, 0));
+  dir.write("src/loginScript/main.lua",
+            "local sprite = Sprite:create('images/p.png')\n"
+            "local size = Director:getInstance():getVisibleSize()\n"
+            "sprite:setPosition(size.width / 2, size.height / 2)\n"
+            "sprite:setScale(100)\n"
+            "sprite:setTag(7)\n"
+            "local root = KvGameSimulator:sharedGameSimulator():getGamePresenter():scene()\n"
+            "root:addChild(sprite, 100)\n"
+            "local frames = 0\n"
+            "Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+            "  frames = frames + 1\n"
+            "  if frames == 3 then kvhost.screenshot(kvhost.args.before); print('shot before') end\n"
+            "end, 0, false)\n"
+            "function kvhost.onReload(changed)\n"
+            "  print('same sprite ' .. tostring(root:getChildByTag(7) == sprite))\n"
+            "  kvhost.screenshot(kvhost.args.after)\n"
+            "  Director:getInstance():getScheduler():scheduleScriptFunc(function() os.exit(0) end, 0, false)\n"
+            "end\n");
+  RunningHost host(dir, "--watch --arg before=" + dir.file("before.png") + " --arg after=" +
+                            dir.file("after.png"));
+  ASSERT_TRUE(host.waitFor("shot before")) << host.log();
+  dir.write("src/images/p.png", picture(0, 0, 255));
+  EXPECT_EQ(host.wait(), 0) << host.log();
+  EXPECT_NE(host.log().find("hot reload: picture images/p.png"), std::string::npos) << host.log();
+  EXPECT_NE(host.log().find("same sprite true"), std::string::npos) << host.log();
+  EXPECT_EQ(centre(dir.file("before.png")), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(centre(dir.file("after.png")), (std::vector<int>{0, 0, 255}));
 }
 
 TEST(HotReload, SourcesStayInsideTheirDirectory) {
