@@ -9,8 +9,9 @@ extern "C" {
 #include <string>
 
 #include "engine/script/LuaEngine.h"
-#include "framework/orvane/script/LuaFramework.h"
 #include "tests/extensions/StageFixture.h"
+
+void kvlua_open_kvengine_ext_lua(lua_State* L);
 
 namespace {
 
@@ -23,7 +24,7 @@ class Scripts : public kvtest::StageTest {
     lua_ = engine::LuaEngine::defaultEngine();
     ASSERT_NE(lua_, nullptr);
     engine::ScriptEngineManager::sharedManager()->setScriptEngine(lua_);
-    luaopen_LuaFramework(L());
+    kvlua_open_kvengine_ext_lua(L());
     lua_settop(L(), 0);
     lua_pushlightuserdata(L(), stage());
     lua_setglobal(L(), "STAGE_PTR");
