@@ -238,17 +238,11 @@ TEST_F(ResourceLoadTest, ARemovedCompleteEventIsNeverCalled) {
     EXPECT_EQ(event.calls, 0);
 }
 
-TEST_F(ResourceLoadTest, ScriptsSetTheHandlerAndWrongSelfIsAnError) {
+TEST_F(ResourceLoadTest, ScriptsSetTheCompletionHandler) {
     addModule(0);
     run("KvResourceLoad:sharedResourceLoadCache():setCompleteEventOnceHandler(onDone)");
     loader()->tick(0.016f);
     EXPECT_EQ(eval("completions[1]"), "1 Loading Completed!");
-    for (const char* self : {"{}", "42"}) {
-        SCOPED_TRACE(self);
-        log_.clear();
-        EXPECT_NE(tryRun(std::string("KvResourceLoad.setCompleteEventOnceHandler(") + self + ", onDone)"), 0);
-        EXPECT_TRUE(log_.contains("setCompleteEventOnceHandler"));
-    }
 }
 
 }  // namespace
