@@ -7,7 +7,6 @@
 #include "engine-additions/KvSpriteBatchNode.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Sprite.h"
-#include "framework/orvane/script/KvScriptManager.h"
 #include "tests/sprites/SpriteFixture.h"
 #include "tests/support/LuaFixture.h"
 
@@ -108,7 +107,6 @@ TEST_F(KvBatchTest, NodesAddedAcrossFramesKeepTheirOrderAmongEqualZ) {
 class KvBatchScriptTest : public kvtest::LuaFixture {
 protected:
     void SetUp() override {
-        KvScriptManager::shareScriptManager();
         LuaFixture::SetUp();
     }
 };

@@ -9,7 +9,6 @@
 #include "engine-additions/ShaderColorFadeOut.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/scene/Sprite.h"
-#include "framework/orvane/script/KvScriptManager.h"
 #include "tests/sprites/SpriteFixture.h"
 #include "tests/support/LuaFixture.h"
 
@@ -120,7 +119,6 @@ TEST_F(ColourMixTest, AfterTheActionTheTargetDrawsWithTheTexturedProgram) {
 class ColourMixScriptTest : public kvtest::LuaFixture {
 protected:
     void SetUp() override {
-        KvScriptManager::shareScriptManager();
         LuaFixture::SetUp();
     }
 };

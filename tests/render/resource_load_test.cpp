@@ -10,7 +10,6 @@
 #include "framework/orvane/render/IKvLoadResourceModule.h"
 #include "framework/orvane/render/IKvLoadingCompleteEvent.h"
 #include "framework/orvane/render/KvResourceLoad.h"
-#include "framework/orvane/script/KvScriptManager.h"
 #include "tests/support/LuaFixture.h"
 
 namespace {
@@ -51,7 +50,6 @@ struct Event : IKvLoadingCompleteEvent {
 class ResourceLoadTest : public kvtest::LuaFixture {
 protected:
     void SetUp() override {
-        KvScriptManager::shareScriptManager();  // LuaFramework opens with the state
         LuaFixture::SetUp();
         engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
         installClock();

@@ -21,8 +21,6 @@ namespace {
 // Registry table of the handler numbers registered here, per state.
 const char kOwnedHandlers[] = "kv.notification.handlers";
 
-int intAt(lua_State* L, int index) { return kvlua::clampToInt(lua_tonumber(L, index)); }
-
 void setOwned(lua_State* L, int handler, bool owned) {
   lua_getfield(L, LUA_REGISTRYINDEX, kOwnedHandlers);
   if (!lua_istable(L, -1)) {
@@ -79,7 +77,7 @@ bool notificationArgument(lua_State* L, int index, iBinaryReader** reader, engin
 
 int centerAddObserver(lua_State* L) {
   auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "addObserver");
-  int id = intAt(L, 2);
+  int id = kvlua::intAt(L, 2);
   if (!lua_isfunction(L, 3)) {
     engine::log("KvPriorityNotificationCenter:addObserver: the observer must be a function, got %s",
                 luaL_typename(L, 3));
@@ -96,7 +94,7 @@ int centerAddObserver(lua_State* L) {
 // removeObserver(function, id) or removeObserver(target, id).
 int centerRemoveObserver(lua_State* L) {
   auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "removeObserver");
-  int id = intAt(L, 3);
+  int id = kvlua::intAt(L, 3);
   if (lua_isfunction(L, 2)) {
     int handler = observingHandler(L, center, id, 2);
     if (!handler) return 0;
@@ -118,7 +116,7 @@ int centerRemoveObserver(lua_State* L) {
 
 int centerPostNotification(lua_State* L) {
   auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "postNotification");
-  int id = intAt(L, 2);
+  int id = kvlua::intAt(L, 2);
   iBinaryReader* reader;
   engine::Object* object;
   if (!notificationArgument(L, 3, &reader, &object)) {
@@ -156,6 +154,14 @@ int observerGetSelector(lua_State* L) {
   return 1;
 }
 
+// KvPriorityNotificationCenter:purgePriorityNotificationCenter(): user data of the purged centre reads as
+// null afterwards.
+int centerPurge(lua_State* L) {
+  KvPriorityNotificationCenter::purgePriorityNotificationCenter();
+  kvlua::forgetShared(L, "KvPriorityNotificationCenter");
+  return 0;
+}
+
 }  // namespace
 
 void kv_lua_game_manual(lua_State* L) {
@@ -168,6 +174,9 @@ void kv_lua_game_manual(lua_State* L) {
   tolua_function(L, "addObserver", centerAddObserver);
   tolua_function(L, "removeObserver", centerRemoveObserver);
   tolua_function(L, "postNotification", centerPostNotification);
+  tolua_function(L, "purgePriorityNotificationCenter", centerPurge);
   tolua_endmodule(L);
   tolua_endmodule(L);
+  kvlua::registerSharedOnly(L, "KvPriorityNotificationCenter", "sharedPriorityNotificationCenter");
+  kvlua::registerSharedOnly(L, "KvTimeAxis", "Instance");
 }

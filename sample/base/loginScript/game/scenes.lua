@@ -1,11 +1,11 @@
--- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop, a
--- title bar that slides in and rests at the top by frame 30, in its UI container, and a title with
--- three gems in one KvSpriteBatchNode; a touch flashes the title, a tap anywhere goes on) and "world"
--- (the game container's ground with a dialog panel above it, its marker loaded asynchronously). Each
--- tells the log when it enters and leaves.
+-- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop with
+-- a rich-text welcome, a title bar that slides in and rests at the top by frame 30, in its UI
+-- container, and a banner with three gems in one KvSpriteBatchNode; a touch flashes the banner, a tap
+-- anywhere goes on) and "world" (the game container's ground with a dialog panel above it, its marker
+-- loaded asynchronously). Each tells the log when it enters and leaves.
 local scenes = {}
 
-local bar, barRest, title
+local bar, barRest, news, banner
 
 local function log(text)
   print("sample: " .. text)
@@ -31,26 +31,39 @@ local function buildLogin(scene, game)
   bar:setPosition(origin.x, origin.y + size.height)
   barRest = origin.y + size.height - 80
   scene:addUILayer(bar)
-  -- The gems share the sheet and batch; the title is another picture and draws itself after them.
+  local title = KvLabel:create("Orvane \228\184\150\231\149\140", "Arial", 40, Color3B(40, 24, 8), Size(0, 0))
+  title:setPosition(size.width / 2, 40)
+  bar:addChild(title)
+  -- Rich text as the server sends it: spans, Chinese, emoji and a link the player can tap.
+  local panel = KvRichLabel:create()
+  panel:setDimensions(Size(size.width * 0.6, 0))
+  panel:setAnchorPoint(Point(0, 0))
+  panel:appendFormatText("<font color='#FFD050' size='28'>Welcome</font> to the sample, \230\172\162\232\191\142 " ..
+    "\240\159\152\128<br><a data='news' line='true'>News</a><font color='#A0C8FF'>: tap to go on.</font>")
+  panel:setEventHandler(function(data) log("link " .. data) end)
+  panel:setPosition(origin.x + size.width * 0.2, origin.y + size.height * 0.45)
+  backdrop:addChild(panel)
+  news = panel
+  -- The gems share the sheet and batch; the banner is another picture and draws itself after them.
   local sheet = TextureCache:sharedTextureCache():addImage("images/sheet.png")
   if sheet then
     local art = KvSpriteBatchNode:createWithTexture(sheet, 4)
     local centre = origin.x + size.width / 2
     for i = 0, 2 do
       local gem = Sprite:createWithTexture(sheet, Rect(i * 32, 0, 32, 32))
-      gem:setPosition(centre + (i - 1) * 48, origin.y + size.height / 2 - 60)
+      gem:setPosition(centre + (i - 1) * 48, origin.y + size.height * 0.25 - 50)
       art:addChild(gem)
     end
-    title = Sprite:create("images/title.png")
-    if title then
-      title:setPosition(centre, origin.y + size.height / 2 + 40)
-      art:addChild(title)
+    banner = Sprite:create("images/title.png")
+    if banner then
+      banner:setPosition(centre, origin.y + size.height * 0.25 + 40)
+      art:addChild(banner)
     end
     scene:addUILayer(art)
   end
-  -- Claims every touch; a touch flashes the title, the one that ends goes on to the world.
+  -- Claims every touch; a touch flashes the banner, the one that ends goes on to the world.
   scene:registerScriptTouchHandler(function(code)
-    if code == 0 and title then title:runAction(ShaderColorFadeOut:create(0.5, Color3B(255, 255, 255))) end
+    if code == 0 and banner then banner:runAction(ShaderColorFadeOut:create(0.5, Color3B(255, 255, 255))) end
     if code == 2 then scenes.show(game, "world") end
     return true
   end)
@@ -79,6 +92,12 @@ function scenes.start(game)
   local platform = UserDefault:getInstance():getStringForKey("PlatForm")
   log("platform " .. platform .. ", search paths " .. table.concat(FileUtils:getInstance():getSearchPaths(), ","))
   scenes.show(game, "login")
+end
+
+-- Where the login scene's link is, in design points: the demo taps it.
+function scenes.linkPoint()
+  local p = news:convertToWorldSpace(Point(5, 6))
+  return p.x, p.y
 end
 
 function scenes.show(game, context)
