@@ -236,11 +236,17 @@ TEST_F(ResourceLoadTest, ARemovedCompleteEventIsNeverCalled) {
     EXPECT_EQ(event.calls, 0);
 }
 
-TEST_F(ResourceLoadTest, ScriptsSetTheCompletionHandler) {
+TEST_F(ResourceLoadTest, ScriptsSetTheCompletionHandlerAndAWrongSelfIsAnError) {
     addModule(0);
     run("KvResourceLoad:sharedResourceLoadCache():setCompleteEventOnceHandler(onDone)");
     loader()->tick(0.016f);
     EXPECT_EQ(eval("completions[1]"), "1 Loading Completed!");
+    for (const char* self : {"nil", "{}", "Node:create()"}) {
+        SCOPED_TRACE(self);
+        log_.clear();
+        EXPECT_NE(tryRun(std::string("KvResourceLoad.setCompleteEventOnceHandler(") + self + ", onDone)"), 0);
+        EXPECT_TRUE(log_.contains("setCompleteEventOnceHandler"));
+    }
 }
 
 }  // namespace
