@@ -19,6 +19,7 @@
 #include "framework/orvane/render/KvLoadSpriteModule.h"
 #include "framework/orvane/render/KvLoadTextureModule.h"
 #include "framework/orvane/render/KvRenderSpriteModule.h"
+#include "framework/orvane/render/KvResourceLoad.h"
 #include "framework/orvane/utils/CsvReader.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/LuaFixture.h"
@@ -247,6 +248,19 @@ TEST_F(RenderSpriteModuleTest, NodesGoToTheirHandlerOrThePlacerOrAreOnlyReleased
     engine::PoolManager::sharedPoolManager()->getCurrentPool()->clear();
     EXPECT_TRUE(alone->isSingleReference());
     alone->release();
+}
+
+TEST_F(RenderSpriteModuleTest, ScriptsQueueNodesThroughTheLoader) {
+    run("seen = {}\n"
+        "local module = KvRenderSpriteModule:create()\n"
+        "local node = Node:create() node:setTag(9)\n"
+        "module:addLoadObject(node, function(n, tag) seen[#seen + 1] = tolua.type(n) .. ' ' .. tag end)\n"
+        "KvResourceLoad:sharedResourceLoadCache():addLoadingModule(module)");
+    engine::PoolManager::sharedPoolManager()->getCurrentPool()->clear();  // the script's module and node go to the loader
+    KvResourceLoad::sharedResourceLoadCache()->tick(0.016f);
+    EXPECT_EQ(eval("seen[1]"), "Node 9");
+    KvResourceLoad::purgeSharedResourceLoadCache();
+    engine::Director::purgeDirector();
 }
 
 }  // namespace

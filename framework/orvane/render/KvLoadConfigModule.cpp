@@ -14,10 +14,9 @@ KvLoadConfigModule::~KvLoadConfigModule() {
     }
 }
 
-void KvLoadConfigModule::addConfig(const std::string& path, engine::Object* target, CsvFile::SEL_CsvRow callback,
-                                   int extra) {
+void KvLoadConfigModule::addConfig(const std::string& path, engine::Object* target, CsvFile::SEL_CsvRow callback) {
     if (target) target->retain();
-    m_entries.push_back(Entry{path, target, callback, extra});
+    m_entries.push_back(Entry{path, target, callback});
 }
 
 int KvLoadConfigModule::loadObject() {

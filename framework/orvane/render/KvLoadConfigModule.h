@@ -13,7 +13,7 @@ public:
     ~KvLoadConfigModule() override;
 
     // The target is held until its table was read (or the module goes).
-    void addConfig(const std::string& path, engine::Object* target, CsvFile::SEL_CsvRow callback, int extra = 0);
+    void addConfig(const std::string& path, engine::Object* target, CsvFile::SEL_CsvRow callback);
 
     int loadingObjectCount() override { return loadingRemainderObject(); }
     int loadingRemainderObject() override { return static_cast<int>(m_entries.size()); }
@@ -24,7 +24,6 @@ private:
         std::string path;
         engine::Object* target;
         CsvFile::SEL_CsvRow callback;
-        int extra;
     };
     std::deque<Entry> m_entries;
 };

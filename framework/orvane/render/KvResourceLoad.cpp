@@ -63,6 +63,12 @@ void KvResourceLoad::addLoadingModule(IKvLoadResourceModule* module) {
     m_total += module->loadingObjectCount();
 }
 
+void KvResourceLoad::addLoadingModuleRetained(IKvLoadResourceModule* module) {
+    if (!module) return;
+    module->retain();
+    addLoadingModule(module);
+}
+
 bool KvResourceLoad::removeLoadingModule(IKvLoadResourceModule* module) {
     auto it = std::find(m_modules.begin(), m_modules.end(), module);
     if (it == m_modules.end()) return false;

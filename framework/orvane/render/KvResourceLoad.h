@@ -27,6 +27,8 @@ public:
 
     // Takes over the caller's reference; its jobs count towards the total.
     void addLoadingModule(IKvLoadResourceModule* module);
+    // The same with a reference of the loader's own (scripts hand over autoreleased modules).
+    void addLoadingModuleRetained(IKvLoadResourceModule* module);
     bool removeLoadingModule(IKvLoadResourceModule* module);
     // Releases all modules and forgets the completion event, the handler and the total.
     void clearLoadingModule();
