@@ -9,23 +9,34 @@ extern "C" {
 #include "engine/director/Touch.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
+#include <memory>
+
 #include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 
 TOLUA_API int tolua_Engine_open(lua_State* L);
 
 namespace engine {
 namespace {
 
+// The engine's callbacks are copyable functions; they share the handler, which goes with the last copy
+// (the scheduler entry once it ends, the layer's touch handler once it is replaced or the layer goes).
+std::shared_ptr<ScriptHandler> sharedHandler(lua_State* L, int index) {
+  return std::make_shared<ScriptHandler>(L, index);
+}
+
 // Scheduler:scheduleScriptFunc(fn, interval, paused) -> entry id; fn(dt) runs on the engine thread.
 int scheduleScriptFunc(lua_State* L) {
   Scheduler* self = static_cast<Scheduler*>(tolua_tousertype(L, 1, nullptr));
   if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Scheduler:scheduleScriptFunc(fn, interval, paused)");
-  int handler = kvlua_ref_function(L, 2);
   float interval = kvlua::numberCast<float>(luaL_optnumber(L, 3, 0));
   bool paused = lua_toboolean(L, 4) != 0;
+  auto handler = sharedHandler(L, 2);
   unsigned int id = self->scheduleScriptFunc(
-      [handler](float dt) { LuaEngine::defaultEngine()->executeSchedule(handler, dt); },
+      [handler](float dt) {
+        if (LuaEngine* lua = handler->engine()) lua->executeSchedule(handler->get(), dt);
+      },
       interval, paused);
   lua_pushnumber(L, id);
   return 1;
@@ -49,10 +60,12 @@ int getSearchPaths(lua_State* L) {
 int registerScriptTouchHandler(lua_State* L) {
   Layer* self = static_cast<Layer*>(tolua_tousertype(L, 1, nullptr));
   if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Layer:registerScriptTouchHandler(fn)");
-  int handler = kvlua_ref_function(L, 2);
+  auto handler = sharedHandler(L, 2);
   self->registerScriptTouchHandler([handler](int event, Touch* touch) {
+    LuaEngine* lua = handler->engine();
+    if (!lua) return 0;
     const Point& at = touch->getLocation();
-    return LuaEngine::defaultEngine()->getLuaStack()->callHandler(handler, [&](LuaStack& s) {
+    return lua->getLuaStack()->callHandler(handler->get(), [&](LuaStack& s) {
       s.pushInt(event);
       s.pushFloat(at.x);
       s.pushFloat(at.y);

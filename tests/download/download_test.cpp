@@ -373,7 +373,7 @@ TEST(DownloadDelegateLua, QueuedReportsComeOneATickAfterSpeedAndProgress) {
 
   KvDownLoadDelegateLua* delegate = new KvDownLoadDelegateLua();
   delegate->onSuccess("dropped.zpk", 1);  // no handler yet: dropped
-  delegate->setHandler(handler);
+  delegate->setHandler(engine::ScriptHandler(lua, handler));
   delegate->start();
   delegate->setSpeed(2.5);
   delegate->setDownloadedSize(700);
@@ -408,16 +408,17 @@ class DownloadBindings : public kvtest::LuaFixture {
 TEST_F(DownloadBindings, AReplacedDelegateHandlerIsFreed) {
   engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
   run("function f() end");
-  const int first = handlerOf("f");
-  const int second = handlerOf("f");
+  engine::ScriptHandler held = heldHandlerOf("f");
+  const int first = held.get();
   KvDownLoadDelegateLua* delegate = new KvDownLoadDelegateLua();
-  delegate->setHandler(first);
-  delegate->setHandler(first);
+  delegate->setHandler(std::move(held));
   EXPECT_TRUE(isRegistered(first));
-  delegate->setHandler(second);
+  const int second = handlerOf("f");
+  delegate->setHandler(engine::ScriptHandler(engine_, second));
   EXPECT_FALSE(isRegistered(first));
   EXPECT_TRUE(isRegistered(second));
   delegate->release();
+  EXPECT_FALSE(isRegistered(second)) << "the last handler goes with the delegate";
   engine::ScriptEngineManager::sharedManager()->removeScriptEngine();
 }
 

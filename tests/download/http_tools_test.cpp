@@ -99,13 +99,13 @@ TEST_F(HttpToolsTest, LogsLeaveOutTheQueryAndTheSharedInstanceIsOne) {
 
 TEST_F(HttpToolsTest, ReplacedAndDestroyedHandlersAreFreed) {
   run("function f() end");
-  const int first = handlerOf("f");
-  const int second = handlerOf("f");
+  engine::ScriptHandler held = heldHandlerOf("f");
+  const int first = held.get();
   HttpTools* tools = new HttpTools();
-  tools->registLuaCallBack(first);
-  tools->registLuaCallBack(first);
+  tools->registLuaCallBack(std::move(held));
   EXPECT_TRUE(isRegistered(first));
-  tools->registLuaCallBack(second);
+  const int second = handlerOf("f");
+  tools->registLuaCallBack(engine::ScriptHandler(engine_, second));
   EXPECT_FALSE(isRegistered(first));
   EXPECT_TRUE(isRegistered(second));
   tools->release();

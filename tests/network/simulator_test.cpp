@@ -246,12 +246,12 @@ TEST_F(SimulatorTest, ScriptsSeeTheNetworkClassesByTheirNames) {
 
 TEST_F(SimulatorTest, AReplacedConnectionHandlerIsFreed) {
   run("function handler() end");
-  const int first = handlerOf("handler");
-  const int second = handlerOf("handler");
-  simulator_->setTpcConnectionHandler(first);
-  simulator_->setTpcConnectionHandler(first);
+  engine::ScriptHandler held = heldHandlerOf("handler");
+  const int first = held.get();
+  simulator_->setTpcConnectionHandler(std::move(held));
   EXPECT_TRUE(isRegistered(first));
-  simulator_->setTpcConnectionHandler(second);
+  const int second = handlerOf("handler");
+  simulator_->setTpcConnectionHandler(engine::ScriptHandler(engine_, second));
   EXPECT_FALSE(isRegistered(first));
   EXPECT_TRUE(isRegistered(second));
 }

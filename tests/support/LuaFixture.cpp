@@ -56,6 +56,10 @@ int LuaFixture::handlerOf(const std::string& name) {
   return h;
 }
 
+engine::ScriptHandler LuaFixture::heldHandlerOf(const std::string& name) {
+  return engine::ScriptHandler(engine_, handlerOf(name));
+}
+
 bool LuaFixture::isRegistered(int handler) {
   if (!engine::pushScriptHandler(L(), handler)) return false;
   lua_pop(L(), 1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 #include "tests/support/LogCapture.h"
 
 namespace kvtest {
@@ -27,6 +28,8 @@ class LuaFixture : public ::testing::Test {
   std::string eval(const std::string& expr);
   // Registers the global function `name` as a handler.
   int handlerOf(const std::string& name);
+  // The same, held as native code holds one (freed when dropped).
+  engine::ScriptHandler heldHandlerOf(const std::string& name);
   // Whether the handler number is still in the registry (not yet freed).
   bool isRegistered(int handler);
 
