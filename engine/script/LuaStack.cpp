@@ -141,6 +141,7 @@ int LuaStack::callPrepared(int numArgs, int base) {
   }
   int result = 0;
   if (lua_pcall(L_, numArgs, 1, handlerIndex) != 0) {
+    ++errorCount_;
     if (handlerIndex == 0) {
       const char* msg = lua_tostring(L_, -1);
       std::string text = msg ? msg : "(error object is not a string)";
@@ -187,6 +188,7 @@ int LuaStack::executeString(const char* code, const char* chunkName) {
   int status = luaL_loadbuffer(L_, code, std::strlen(code), chunkName);
   if (status == 0) status = lua_pcall(L_, 0, 0, 0);
   if (status != 0) {
+    ++errorCount_;
     const char* msg = lua_tostring(L_, -1);
     log("[LUA ERROR] %s", msg ? msg : "(error object is not a string)");
   }

@@ -107,6 +107,31 @@ TEST_F(ServiceTest, DropsAnOutgoingPacketTooShortForItsLength) {
   EXPECT_TRUE(log_.contains("dropped an outgoing packet of 1 bytes"));
 }
 
+TEST_F(ServiceTest, PacketsOfADroppedConnectionNeverGoOutOnTheNextOne) {
+  connect();
+  send(control("close"));
+  std::vector<Notice> closed = collect(*service_, 1);
+  ASSERT_EQ(closed.size(), 1u);
+  ASSERT_EQ(closed[0].kind, KvSocketCommService::kKindClosed);
+  // Queued by a caller that had not yet seen the drop.
+  send(unhex("0007dead"));
+  send(unhex("0007beef"));
+  service_->connect("127.0.0.1", port());
+  std::vector<Notice> reconnected = collect(*service_, 1);
+  ASSERT_EQ(reconnected.size(), 1u);
+  ASSERT_EQ(reconnected[0].kind, KvSocketCommService::kKindConnected);
+  send(unhex("0009"));
+  std::vector<Notice> echo = collect(*service_, 1);
+  ASSERT_EQ(echo.size(), 1u);
+  EXPECT_EQ(hex(echo[0].bytes), "0009") << "the marker is the first thing the new session gets";
+  ASSERT_TRUE(waitFor([&] { return wire().size() >= 2; }));
+  const std::vector<std::string> frames = wire();
+  EXPECT_EQ(frames.back(), "0003000009");
+  for (const std::string& frame : frames)
+    EXPECT_TRUE(frame.find("dead") == std::string::npos && frame.find("beef") == std::string::npos) << frame;
+  EXPECT_TRUE(log_.contains("discarded 2 packets queued for an earlier connection"));
+}
+
 TEST_F(ServiceTest, TrafficBeyondTheSocketBuffersFlowsBothWays) {
   // While the server pauses, far more than the kernel buffers of both directions hold piles up in
   // the send queue. The worker must keep reading echoes while its sends wait, or it and the echoing

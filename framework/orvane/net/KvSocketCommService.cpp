@@ -48,12 +48,7 @@ KvSocketCommService::KvSocketCommService() {
 
 KvSocketCommService::~KvSocketCommService() {
   shutDown();
-  {
-    KvSemaphoreLockGuard::wait(&m_sendSemaphore);
-    KvSemaphoreLockGuard guard(&m_sendSemaphore);
-    for (StateBlock* block : m_sendQueue) block->Release();
-    m_sendQueue.clear();
-  }
+  discardQueued();
   {
     KvSemaphoreLockGuard::wait(&m_recvSemaphore);
     KvSemaphoreLockGuard guard(&m_recvSemaphore);
@@ -119,7 +114,7 @@ void KvSocketCommService::addTcpActionRequest(StateBlock* block) {
     KvSemaphoreLockGuard::wait(&m_sendSemaphore);
     KvSemaphoreLockGuard guard(&m_sendSemaphore);
     first = m_sendQueue.empty();
-    m_sendQueue.push_back(block);
+    m_sendQueue.push_back(Outgoing{block, m_connection.load()});
   }
   // A queue that already held packets has woken the worker, which takes the whole queue at once.
   if (first) wakeUp();
@@ -223,6 +218,7 @@ void KvSocketCommService::doConnect(const std::string& address, int port) {
     return;
   }
   m_handle = handle;
+  ++m_connection;
   m_connected = true;
   queueNotice(kKindConnected, 0);
 }
@@ -231,9 +227,22 @@ void KvSocketCommService::closeConnection() {
   if (m_handle) {
     curl_easy_cleanup(m_handle);
     m_handle = nullptr;
+    // Written for this session: on the next connection the server would read them as its own.
+    discardQueued();
   }
   m_connected = false;
   m_filled = 0;
+}
+
+void KvSocketCommService::discardQueued() {
+  std::deque<Outgoing> dropped;
+  {
+    KvSemaphoreLockGuard::wait(&m_sendSemaphore);
+    KvSemaphoreLockGuard guard(&m_sendSemaphore);
+    dropped.swap(m_sendQueue);
+  }
+  for (const Outgoing& packet : dropped) packet.block->Release();
+  if (!dropped.empty()) engine::log("KvSocketCommService: discarded %zu unsent packets with their connection", dropped.size());
 }
 
 void KvSocketCommService::failConnection(int code) {
@@ -242,7 +251,7 @@ void KvSocketCommService::failConnection(int code) {
 }
 
 bool KvSocketCommService::sendQueued() {
-  std::deque<StateBlock*> sending;
+  std::deque<Outgoing> sending;
   {
     // Taken out first: a slow peer must not keep the engine's thread waiting to queue more.
     KvSemaphoreLockGuard::wait(&m_sendSemaphore);
@@ -250,16 +259,25 @@ bool KvSocketCommService::sendQueued() {
     sending.swap(m_sendQueue);
   }
   if (sending.empty()) return false;
+  const unsigned current = m_connection.load();
+  size_t stale = 0;
   while (!sending.empty()) {
-    StateBlock* block = sending.front();
+    Outgoing packet = sending.front();
     sending.pop_front();
-    bool sent = m_connected && sendBlock(block);
-    block->Release();
+    // Queued while an earlier connection was still taken for up (its drop had not been seen yet).
+    if (packet.connection != current) {
+      ++stale;
+      packet.block->Release();
+      continue;
+    }
+    bool sent = m_connected && sendBlock(packet.block);
+    packet.block->Release();
     if (!sent) {
-      for (StateBlock* rest : sending) rest->Release();
+      for (const Outgoing& rest : sending) rest.block->Release();
       break;
     }
   }
+  if (stale) engine::log("KvSocketCommService: discarded %zu packets queued for an earlier connection", stale);
   return true;
 }
 

@@ -48,7 +48,8 @@ class KvSocketCommService : public KvExecutionThreadService {
   void disconnect();
   bool isConnected() const { return m_connected.load(); }
   // The service owns the block from then on; its content starts with the frame's 16-bit length in
-  // host order, which goes out big-endian.
+  // host order, which goes out big-endian. A packet goes out only on the connection that was up when
+  // it was queued: one that drops discards what it had not sent yet.
   void addTcpActionRequest(StateBlock* block);
   void addTcpActionRequest(const void* data, uint32_t length);
   // Moves every received block, in order, to the end of queue; the caller releases them.
@@ -75,13 +76,21 @@ class KvSocketCommService : public KvExecutionThreadService {
   void queueNotice(int kind, int code);
   void queueReceived(std::vector<StateBlock*>& blocks);
   void failConnection(int code);
+  // Releases every packet still queued.
+  void discardQueued();
 
   std::string m_address;
   int m_port = 0;
   CURL* m_handle = nullptr;
   bool m_connectRequested = false;
   bool m_disconnectRequested = false;
-  std::deque<StateBlock*> m_sendQueue;
+  struct Outgoing {
+    StateBlock* block;
+    unsigned connection;  // m_connection when it was queued
+  };
+  std::deque<Outgoing> m_sendQueue;
+  // Counts the connections made; a packet of an earlier one is never sent on a later one.
+  std::atomic<unsigned> m_connection{0};
   std::deque<StateBlock*> m_recvQueue;
   std::atomic<bool> m_connected{false};
   unsigned char m_recvBuffer[kRecvBufferSize];
