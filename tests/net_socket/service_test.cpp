@@ -58,21 +58,26 @@ TEST_F(ServiceTest, RefusedConnectGivesOneCloseNoticeWithCurlsCode) {
   service_->startUp();
   service_->connect("127.0.0.1", closedPort());
   std::vector<Notice> notices = collect(*service_, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::vector<Notice> later = collect(*service_, 0);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].kind, KvSocketCommService::kKindClosed);
   EXPECT_EQ(notices[0].code, CURLE_COULDNT_CONNECT);
-  EXPECT_TRUE(later.empty());
   EXPECT_FALSE(service_->isConnected());
+  // A connect that works is the marker: only its notice may follow.
+  service_->connect("127.0.0.1", port());
+  std::vector<Notice> later = collect(*service_, 1);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].kind, KvSocketCommService::kKindConnected);
 }
 
 TEST_F(ServiceTest, DisconnectQueuesNoNotice) {
   connect();
   service_->disconnect();
   ASSERT_TRUE(waitFor([&] { return !service_->isConnected(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(collect(*service_, 0).empty());
+  // A new connect is the marker: its notice is the first one.
+  service_->connect("127.0.0.1", port());
+  std::vector<Notice> notices = collect(*service_, 1);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, KvSocketCommService::kKindConnected);
 }
 
 TEST_F(ServiceTest, StartsAgainAfterShutDownAndReconnects) {

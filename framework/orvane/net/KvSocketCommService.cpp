@@ -137,6 +137,12 @@ void KvSocketCommService::getRecvPack(std::deque<StateBlock*>& queue) {
   m_recvQueue.clear();
 }
 
+size_t KvSocketCommService::getRecvPackCount() {
+  KvSemaphoreLockGuard::wait(&m_recvSemaphore);
+  KvSemaphoreLockGuard guard(&m_recvSemaphore);
+  return m_recvQueue.size();
+}
+
 void KvSocketCommService::wakeUp() {
   if (m_wakeUpFd < 0) return;
   uint64_t one = 1;

@@ -54,6 +54,8 @@ class KvSocketCommService : public KvExecutionThreadService {
   void addTcpActionRequest(const void* data, uint32_t length);
   // Moves every received block, in order, to the end of queue; the caller releases them.
   void getRecvPack(std::deque<StateBlock*>& queue);
+  // How many received blocks wait for getRecvPack.
+  size_t getRecvPackCount();
 
  protected:
   void wakeUp() override;
