@@ -1,4 +1,5 @@
-// kvclient: runs a game from its packages on the desktop, headless, the way a phone would start it.
+// kvclient: runs a game from its packages on the desktop, the way a phone would start it: headless,
+// or in a window (--window).
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -24,40 +25,53 @@ extern "C" {
 #include "engine/director/Director.h"
 #include "engine/director/TouchDispatcher.h"
 #include "engine/gl/GLView.h"
+#include "engine/network/TlsTrust.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaNumber.h"
+#include "host/TextInput.h"
+#include "host/Window.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: kvclient [options]\n"
     "Runs loginScript/main.lua from the packages in the data directory (extend.zpk, then base.zpk),\n"
-    "falling back to the assets directory, and steps the engine's frame loop headless.\n"
+    "falling back to the assets directory, and steps the engine's frame loop headless or in a window.\n"
     "\n"
     "  --data DIR          writable directory (created if missing; holds extend.zpk and base.zpk)\n"
     "  --assets DIR        directory that plays the application's assets/ (default: none)\n"
     "  --size WxH          device frame in pixels (default 960x640)\n"
-    "  --frames N          stop after N frames; 0 runs until a script calls os.exit (default 1)\n"
+    "  --window            show the frames in a resizable window of --size pixels; the left mouse\n"
+    "                      button is touch 1, typing goes to kvhost's text input, closing it (or\n"
+    "                      Ctrl-C) acts as os.exit(0)\n"
+    "  --frames N          stop after N frames; 0 runs until a script calls os.exit (default 1,\n"
+    "                      with --window 0)\n"
     "  --dt S              frame time in seconds (default 1/60); frames are paced to it\n"
     "  --fast              step frames without sleeping\n"
     "  --timeout S         end the run with status 124 after S seconds, also inside a script that never\n"
-    "                      returns (default 60 with --frames 0; scripts then run interpreted)\n"
+    "                      returns (default 60 with --frames 0, none with --window; with a time-out\n"
+    "                      scripts run interpreted)\n"
     "  --strict            exit with status 1 when any Lua error reached the host during the run\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --arg KEY=VALUE     put KEY=VALUE into the scripts' kvhost.args (repeatable)\n"
+    "  --ca-file FILE      trust only the PEM certificates of FILE for every TLS connection\n"
+    "                      (default: the system's certificate store)\n"
     "  -h, --help          this text\n"
     "\n"
     "Scripts see a global table kvhost: kvhost.args, kvhost.screenshot(path) (writes the next frame),\n"
     "kvhost.touch(phase, id, x, y) (phase 0 began, 1 moved, 2 ended, 3 cancelled or its name; x, y in\n"
-    "design points from the bottom-left; true when a touch delegate took it).\n"
+    "design points from the bottom-left; true when a touch delegate took it), kvhost.input(text) and\n"
+    "kvhost.key(\"backspace\" or \"return\") (typing; true when a text-input delegate took it),\n"
+    "kvhost.textInput(function(kind, text) end) (receives \"insert\", text / \"backspace\" / \"return\"\n"
+    "until an edit box takes the keyboard; nil lets go).\n"
     "os.exit([code]) ends the run after the current frame: nil or true -> 0, false -> 1, a number -> it.\n"
     "The log goes to standard error, one line per log call. Exit status: the script's code, 1 when the\n"
-    "entry script is missing or fails (or, with --strict, after any Lua error), 2 for usage errors,\n"
-    "124 on time-out. Numbers: --size up to 16384x16384, --frames up to 2^31-1, --dt up to 10,\n"
-    "--timeout up to 1e6 seconds.\n";
+    "entry script is missing or fails, no window can be opened or (with --strict) after any Lua\n"
+    "error, 2 for usage errors, 124 on time-out. Numbers: --size up to 16384x16384, --frames up to\n"
+    "2^31-1, --dt up to 10, --timeout up to 1e6 seconds.\n";
 
 const char kEntryScript[] = "loginScript/main.lua";
 
@@ -66,10 +80,11 @@ struct Options {
   std::string assets;
   int width = 960;
   int height = 640;
-  long frames = 1;
+  long frames = -1;  // 1 headless, 0 in a window, unless given
   double dt = 1.0 / 60.0;
   bool fast = false;
   bool strict = false;
+  bool window = false;
   double timeout = -1;
   std::string screenshot;
   std::map<std::string, std::string> args;
@@ -143,6 +158,8 @@ int parseOptions(int argc, char** argv, Options* o) {
       o->fast = true;
     } else if (a == "--strict") {
       o->strict = true;
+    } else if (a == "--window") {
+      o->window = true;
     } else if (a == "--data") {
       if (!value(&v)) return usageError("--data needs a directory");
       o->data = v;
@@ -169,11 +186,14 @@ int parseOptions(int argc, char** argv, Options* o) {
       const char* eq = nullptr;
       if (!value(&v) || !(eq = std::strchr(v, '=')) || eq == v) return usageError("--arg needs KEY=VALUE");
       o->args[std::string(v, eq)] = eq + 1;
+    } else if (a == "--ca-file") {
+      if (!value(&v) || !engine::TlsTrust::setCaFile(v)) return usageError("--ca-file needs a readable PEM file");
     } else {
       return usageError(("unknown option " + a).c_str());
     }
   }
-  if (o->timeout < 0 && o->frames == 0) o->timeout = 60;
+  if (o->frames < 0) o->frames = o->window ? 0 : 1;
+  if (o->timeout < 0 && o->frames == 0 && !o->window) o->timeout = 60;
   return 0;
 }
 
@@ -240,6 +260,7 @@ void openHostTable(lua_State* L) {
   lua_setfield(L, -2, "screenshot");
   lua_pushcfunction(L, hostTouch);
   lua_setfield(L, -2, "touch");
+  openTextInput(L);
   lua_setglobal(L, "kvhost");
 
   lua_getglobal(L, "os");
@@ -271,9 +292,8 @@ int main(int argc, char** argv) {
   if (parsed == -1) return 0;
   if (parsed != 0) return parsed;
   g_host.args = options.args;
-  auto start = std::chrono::steady_clock::now();
   g_host.hasDeadline = options.timeout > 0;
-  g_host.deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+  g_host.deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                 std::chrono::duration<double>(g_host.hasDeadline ? options.timeout : 1e9));
 
   engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -288,7 +308,11 @@ int main(int argc, char** argv) {
 
   engine::GLView* view = engine::GLView::sharedOpenGLView();
   view->setFrameSize(static_cast<float>(options.width), static_cast<float>(options.height));
-  if (!view->initContext()) engine::log("kvclient: no GL context; frames run without drawing");
+  if (options.window) {
+    if (!hostwindow::open(options.width, options.height)) return 1;
+  } else if (!view->initContext()) {
+    engine::log("kvclient: no GL context; frames run without drawing");
+  }
 
   GameApplication* app = kvRendererInit(options.width, options.height);
   int status = app && app->entryScriptResult() != 0 ? 1 : 0;
@@ -298,6 +322,7 @@ int main(int argc, char** argv) {
   }
 
   engine::Director* director = engine::Director::getInstance();
+  auto start = std::chrono::steady_clock::now();
   float dt = static_cast<float>(options.dt);
   for (long frame = 0; !g_host.timedOut && status == 0 && !g_host.exitRequested &&
                        (options.frames == 0 || frame < options.frames);
@@ -305,6 +330,11 @@ int main(int argc, char** argv) {
     if (std::chrono::steady_clock::now() >= g_host.deadline) {
       engine::log("kvclient: time-out after %.1f s", options.timeout);
       g_host.timedOut = true;
+      break;
+    }
+    if (options.window && !hostwindow::pumpEvents()) {
+      g_host.exitRequested = true;
+      g_host.exitCode = 0;
       break;
     }
     std::vector<std::string> wanted;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGoal.h"
 #include "engine/base/Log.h"
 #include "framework/orvane/map/Background.h"
 #include "framework/orvane/map/ElemGroup.h"
@@ -165,6 +166,12 @@ int main() {
     const std::string path = "/tmp/kv_bench_map_load.cm";
     std::printf("%-6s %8s %5s %9s %12s %12s %10s %12s %8s %12s\n", "cells", "adorn", "walk", "file MB", "load ms",
                 "read ms", "load MB/s", "read MB/s", "ratio", "peak/file");
+    struct Row {
+        Case c;
+        double mbPerSecond;
+        double peakRatio;
+    };
+    std::vector<Row> rows;
     for (const Case& c : cases) {
         const std::string bytes = generate(c, path);
         const double mb = bytes.size() / 1e6;
@@ -207,6 +214,22 @@ int main() {
         std::printf("%-6d %8d %5s %9.2f %12.2f %12.2f %10.1f %12.1f %8.2f %12.2f\n", c.cells, c.adornments,
                     c.walk ? "yes" : "no", mb,
                     load * 1e3, read * 1e3, mb / load, mb / read, load / read, peakRatio);
+        rows.push_back(Row{c, mb / load, peakRatio});
+    }
+    using benchgoal::Better;
+    for (const Row& r : rows) {
+        char figure[96];
+        if (r.c.cells == 1024 && r.c.walk) {
+            std::snprintf(figure, sizeof figure, "load MB/s, %d^2 cells, %d adornments, walk grid", r.c.cells,
+                          r.c.adornments);
+            benchgoal::print(figure, r.mbPerSecond, Better::Above, 400);
+        }
+    }
+    for (const Row& r : rows) {
+        char figure[96];
+        std::snprintf(figure, sizeof figure, "peak memory over file size, %d^2 cells%s", r.c.cells,
+                      r.c.walk ? ", walk grid" : "");
+        benchgoal::print(figure, r.peakRatio, Better::Below, 2);
     }
     std::remove(path.c_str());
     cmap::SpriteMove::End();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGoal.h"
 #include "framework/orvane/map/Layer.h"
 #include "framework/orvane/map/LogicBlock.h"
 #include "framework/orvane/map/LogicFinder.h"
@@ -39,6 +40,21 @@ struct Query {
   int sx, sy, ex, ey;
   double optimal;  // from the .scen file; 0 when unknown
 };
+
+// Figures that carry a goal, printed after every figure line: queries/s over the baseline per class
+// (above 1 is better), and ReLoad over zeroing a node table (below 1 is better).
+struct Goal {
+  std::string figure;
+  double value;
+  benchgoal::Better better;
+  double bound;
+};
+std::vector<Goal> g_goals;
+volatile unsigned char g_sink;
+
+void queryGoal(const std::string& name, double ratio) {
+  g_goals.push_back(Goal{name + ": queries/s over the baseline", ratio, benchgoal::Better::Above, 2});
+}
 
 double seconds(const std::function<void()>& run) {
   auto t0 = std::chrono::steady_clock::now();
@@ -202,8 +218,8 @@ void reportSpeed(const char* name, size_t queries, double ours, long long oursEx
               static_cast<double>(baseExp) / queries);
 }
 
-// Runs every query through both finders; the best of `rounds` timings of each.
-void speed(const char* name, const LogicBlock& block, const std::vector<Query>& queries, int rounds) {
+// Runs every query through both finders; the best of `rounds` timings of each. Returns the queries/s ratio.
+double speed(const char* name, const LogicBlock& block, const std::vector<Query>& queries, int rounds) {
   LogicFinder finder;
   finder.ReLoad(block);
   OctileAStar base(block.GetBlockData(), block.GetSizeW(), block.GetSizeH());
@@ -228,6 +244,7 @@ void speed(const char* name, const LogicBlock& block, const std::vector<Query>& 
     baseExp = e;
   }
   reportSpeed(name, queries.size(), ours, oursExp, baseline, baseExp);
+  return baseline / ours;
 }
 
 bool onRing(const LogicBlock& b, int x, int y) {
@@ -246,6 +263,7 @@ void scenario(const std::string& cmDir, const std::string& scenDir, const char* 
   std::vector<unsigned char> cells;
   if (!loadMap(cmDir + "/" + name + ".cm", cells)) {
     std::printf("%s: cannot load %s/%s.cm\n", name, cmDir.c_str(), name);
+    queryGoal(name, 0);
     return;
   }
   const LogicBlock& block = *SpriteMove::slogicblock;
@@ -255,7 +273,7 @@ void scenario(const std::string& cmDir, const std::string& scenDir, const char* 
   std::vector<Query> timed;
   const size_t stride = std::max<size_t>(1, queries.size() / timedQueries);
   for (size_t i = 0; i < queries.size(); i += stride) timed.push_back(queries[i]);
-  speed(name, block, timed, 3);
+  queryGoal(name, speed(name, block, timed, 3));
 
   // Route quality against the published optimum over every problem. Problems that the blocked
   // border ring changes (an end on the ring, or a different optimum once the ring is blocked)
@@ -335,7 +353,7 @@ void generated() {
         std::snprintf(name, sizeof name, "rooms %d", size);
       else
         std::snprintf(name, sizeof name, "random %d%% %d", density, size);
-      speed(name, block, queries, size == 1024 ? 1 : 3);
+      queryGoal(name, speed(name, block, queries, size == 1024 ? 1 : 3));
     }
   }
 }
@@ -352,11 +370,18 @@ void unreachable() {
   block.SetBlockData(size, size, g.data(), size * size);
   block.InitAreaLimit();
   LogicFinder finder;
-  double reload = seconds([&] { finder.ReLoad(block); });
-  std::vector<unsigned char> table;
-  double clear = seconds([&] { table.assign(static_cast<size_t>(size) * size * 16, 0); });
+  // Best of five each, interleaved; each round allocates the table it zeroes.
+  double reload = 1e30, clear = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    reload = std::min(reload, seconds([&] { finder.ReLoad(block); }));
+    clear = std::min(clear, seconds([&] {
+                       std::vector<unsigned char> table(static_cast<size_t>(size) * size * 16, 0);
+                       g_sink = table[table.size() / 2];
+                     }));
+  }
   std::printf("%-24s ReLoad %.2f ms  baseline (zeroing a node table of the same size) %.2f ms  ratio %.2f\n",
               "open 1024", reload * 1e3, clear * 1e3, reload / clear);
+  g_goals.push_back(Goal{"open 1024: ReLoad over zeroing a node table", reload / clear, benchgoal::Better::Below, 1.5});
   const std::vector<Query> q(20, Query{1, 1, 505, 505, 0});
   speed("unreachable 1024", block, q, 1);
   const std::vector<Query> far(20, Query{1, 1, size - 2, size - 2, 0});
@@ -375,5 +400,6 @@ int main(int argc, char** argv) {
   SpriteMove::End();
   generated();
   unreachable();
+  for (const Goal& g : g_goals) benchgoal::print(g.figure.c_str(), g.value, g.better, g.bound);
   return 0;
 }

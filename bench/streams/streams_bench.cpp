@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchGoal.h"
 #include "framework/orvane/net/StateBlock.h"
 #include "framework/orvane/net/StateBlockManager.h"
 #include "framework/orvane/stream/BinaryReaderNet.h"
@@ -37,6 +38,10 @@ std::pair<double, double> bestOfBoth(const std::function<void()>& ours, const st
   }
   return {a, b};
 }
+
+// Stream-mode ratios (time over memcpy + swap) that carry a goal, printed after every figure line.
+double g_readRatio = 0;
+double g_writeRatio = 0;
 
 void report(const char* name, double ours, const char* baselineName, double baseline, int ops) {
   std::printf("%-34s %8.2f ns/op   baseline %-22s %8.2f ns/op   ratio %6.2f\n", name, ours * 1e9 / ops,
@@ -80,6 +85,7 @@ void benchReads() {
     auto t = bestOfBoth(ours, baseline);
     report(mapped ? "BinaryReaderNet::ReadInt mapped" : "BinaryReaderNet::ReadInt stream", t.first, "memcpy+bswap",
            t.second, kValues);
+    if (!mapped) g_readRatio = t.first / t.second;
   }
   delete s;
 }
@@ -105,6 +111,7 @@ void benchWrites() {
       },
       baseline);
   report("BinaryWriterNet::WriteInt stream", stream.first, "memcpy+bswap", stream.second, kValues);
+  g_writeRatio = stream.first / stream.second;
   MemoryStream sized;
   sized.SetSize(kValues * 4);
   auto mapped = bestOfBoth(
@@ -163,5 +170,8 @@ int main() {
   benchReads();
   benchWrites();
   benchBlocks();
+  using benchgoal::Better;
+  benchgoal::print("ReadInt stream, time over memcpy+bswap", g_readRatio, Better::Below, 3);
+  benchgoal::print("WriteInt stream, time over memcpy+bswap", g_writeRatio, Better::Below, 3);
   return 0;
 }

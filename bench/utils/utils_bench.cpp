@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/orvane/download/Base64Code.h"
+#include "framework/orvane/utils/Base64Code.h"
 #include "framework/orvane/download/MD5_CTX.h"
 #include "framework/orvane/utils/CsvFile.h"
 #include "framework/orvane/utils/ThirdTool.h"

@@ -31,6 +31,11 @@ bool Object::isSingleReference() const { return retainCount() == 1; }
 
 bool Object::isEqual(const Object* other) const { return this == other; }
 
+Object* Object::copy() const {
+  log("Object: this object cannot be copied");
+  return nullptr;
+}
+
 void Object::update(float) {}
 
 }  // namespace engine

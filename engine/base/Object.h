@@ -23,6 +23,9 @@ class Object {
   unsigned int retainCount() const;
   bool isSingleReference() const;
   virtual bool isEqual(const Object* other) const;
+  // A new object (the caller's reference) equal to this one; null and a log line for objects that
+  // cannot be copied, which the base object is.
+  virtual Object* copy() const;
   // Called each frame by the scheduler for targets scheduled with per-frame updates.
   virtual void update(float dt);
 

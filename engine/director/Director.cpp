@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
+
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
@@ -9,7 +11,9 @@
 #include "engine/base/ShutdownHooks.h"
 #include "engine/director/Scheduler.h"
 #include "engine/director/TouchDispatcher.h"
+#include "engine/gl/GLStateCache.h"
 #include "engine/gl/GLView.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -54,11 +58,14 @@ Director::~Director() {
 void Director::mainLoop(float dt) {
   drainMainThreadQueue();
   if (animating_) {
+    GLStateCache::resetCounters();
     deltaTime_ = dt > 0.f ? dt : 0.f;
     scheduler_->update(deltaTime_);
     if (nextScene_) setNextScene();
     drawScene();
     ++totalFrames_;
+    lastDrawCalls_ = GLStateCache::getDrawCalls();
+    lastStateChanges_ = GLStateCache::getStateChanges();
   }
   PoolManager::sharedPoolManager()->drain();
 }
@@ -131,14 +138,33 @@ void Director::setOpenGLView(GLView* view) {
 
 bool Director::isContextReady() const { return openGLView_ && openGLView_->isContextReady(); }
 
-void Director::setProjection2D() {
-  Size size = getWinSize();
-  projection_ = Mat4::orthographic(0.f, size.width, 0.f, size.height, -1024.f, 1024.f);
+float Director::getZEye() const {
+  return getWinSize().height / (2.f * std::tan(30.f * 3.14159265358979323846f / 180.f));
 }
 
+void Director::setProjection(Projection projection) {
+  projectionKind_ = projection;
+  const Size size = getWinSize();
+  if (projection == kProjection2D) {
+    projection_ = Mat4::orthographic(0.f, size.width, 0.f, size.height, -1024.f, 1024.f);
+    return;
+  }
+  const float zEye = getZEye();
+  const float eye[3] = {size.width / 2.f, size.height / 2.f, zEye};
+  const float centre[3] = {size.width / 2.f, size.height / 2.f, 0.f};
+  const float up[3] = {0.f, 1.f, 0.f};
+  // Far enough for nodes raised or sunk by the design height.
+  projection_ = Mat4::perspective(60.f, size.width / size.height, 0.5f, zEye + size.height) *
+                Mat4::lookAt(eye, centre, up);
+}
+
+unsigned int Director::getTexturesResident() const { return GLStateCache::getTexturesResident(); }
+
 void Director::drawScene() {
+  // A render texture a script began and never ended would take the frame; end it first.
+  RenderTexture::endUnfinished();
   // The design resolution may change between frames, so the projection follows it.
-  setProjection2D();
+  setProjection(projectionKind_);
   modelViewStack_.reset();
   const bool gl = isContextReady();
   if (gl) {
@@ -149,6 +175,7 @@ void Director::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   if (runningScene_) runningScene_->visit();
+  RenderTexture::endUnfinished();
   if (gl) openGLView_->swapBuffers();
 }
 

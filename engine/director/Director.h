@@ -1,6 +1,7 @@
 // The frame loop and what it drives: one scheduler (which also steps the action manager), the
-// running scene, the 2D projection over the design size and the model-view stack; draws through the
-// GL view when its context is ready and runs everything else without one. Engine thread only.
+// running scene, the 2D or 3D projection over the design size and the model-view stack, and the
+// figures of the last frame step (draw calls, state changes); draws through the GL view when its
+// context is ready and runs everything else without one. Engine thread only.
 #pragma once
 
 #include "engine/base/Object.h"
@@ -18,6 +19,8 @@ class TouchDispatcher;
 
 class Director : public Object {
  public:
+  enum Projection { kProjection2D, kProjection3D };
+
   static Director* getInstance();
   // Test reset hook: the running scene exits and is released, everything scheduled is dropped and
   // the director destroyed; the next getInstance makes a fresh one. Shutdown hooks are not run.
@@ -59,10 +62,24 @@ class Director : public Object {
   // True when there is a view whose GL context can be drawn with.
   bool isContextReady() const;
 
-  // Orthographic over the design size, origin bottom-left.
+  // Both put one point on one design pixel at z = 0, origin bottom-left. 2D is orthographic; 3D is a
+  // 60-degree perspective from getZEye() above the centre of the design size. Applied at once and
+  // again at every frame (the design size may change).
+  void setProjection(Projection projection);
+  Projection getProjection() const { return projectionKind_; }
+  void setProjection2D() { setProjection(kProjection2D); }
+  // The distance from the eye to z = 0 in 3D: design height / (2 tan 30 degrees).
+  float getZEye() const;
   const Mat4& getProjectionMatrix() const { return projection_; }
+  // For drawing elsewhere for a while (a render texture); the next frame applies the projection again.
+  void setProjectionMatrix(const Mat4& projection) { projection_ = projection; }
   MatrixStack& getModelViewStack() { return modelViewStack_; }
-  void setProjection2D();
+
+  // The last finished frame step's figures (everything one mainLoop call drew, render textures
+  // included), and the textures resident now.
+  unsigned int getDrawCalls() const { return lastDrawCalls_; }
+  unsigned int getStateChanges() const { return lastStateChanges_; }
+  unsigned int getTexturesResident() const;
 
   unsigned int getTotalFrames() const { return totalFrames_; }
   float getDeltaTime() const { return deltaTime_; }
@@ -82,6 +99,9 @@ class Director : public Object {
   GLView* openGLView_ = nullptr;
   bool animating_ = true;
   unsigned int totalFrames_ = 0;
+  unsigned int lastDrawCalls_ = 0;
+  unsigned int lastStateChanges_ = 0;
+  Projection projectionKind_ = kProjection2D;
   float deltaTime_ = 0.f;
   Mat4 projection_;
   MatrixStack modelViewStack_;

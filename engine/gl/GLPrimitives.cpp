@@ -11,6 +11,10 @@ void drawSolidQuad(const Mat4& mvp, const float vertices[8], const float rgba[16
   if (!KV_CHECK(program)) return;
   program->use();
   program->setUniformForMVPMatrix(mvp);
+  drawColorQuad(vertices, rgba);
+}
+
+void drawColorQuad(const float vertices[8], const float rgba[16]) {
   GLStateCache::enableVertexAttribs(kVertexAttribFlagPosition | kVertexAttribFlagColor);
   // The arrays live in client memory, so no buffer object may stay bound.
   glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -8,5 +8,7 @@ namespace engine {
 // Four vertices (x, y) in node space, in triangle-strip order: bottom-left, bottom-right, top-left,
 // top-right; one RGBA (0..1) per vertex. Blends with the state cache's current blend function.
 void drawSolidQuad(const Mat4& mvp, const float vertices[8], const float rgba[16]);
+// The same quad through the program in use, whose uniforms the caller has set.
+void drawColorQuad(const float vertices[8], const float rgba[16]);
 
 }  // namespace engine

@@ -12,6 +12,20 @@
 
 namespace engine {
 
+// Built-in uniforms, found by updateUniforms.
+enum GLProgramUniform {
+  kUniformPMatrix = 0,
+  kUniformMVMatrix,
+  kUniformMVPMatrix,
+  kUniformTime,
+  kUniformSinTime,
+  kUniformCosTime,
+  kUniformRandom,
+  kUniformSampler,
+  kUniformSampler1,
+  kUniformCount
+};
+
 class GLProgram : public Object {
  public:
   // Attribute names bound to kVertexAttribPosition, kVertexAttribColor and kVertexAttribTexCoords.
@@ -19,19 +33,6 @@ class GLProgram : public Object {
   static constexpr const char* kAttributeNameColor = "a_color";
   static constexpr const char* kAttributeNameTexCoord = "a_texCoord";
 
-  // Built-in uniforms, found by updateUniforms.
-  enum Uniform {
-    kUniformPMatrix = 0,
-    kUniformMVMatrix,
-    kUniformMVPMatrix,
-    kUniformTime,
-    kUniformSinTime,
-    kUniformCosTime,
-    kUniformRandom01,
-    kUniformSampler,
-    kUniformSampler1,
-    kUniformCount
-  };
   static const char* const kUniformNames[kUniformCount];
 
   GLProgram() = default;
@@ -48,7 +49,7 @@ class GLProgram : public Object {
   // Looks up the built-in uniforms and points the samplers at texture units 0 and 1.
   void updateUniforms();
   GLint getUniformLocationForName(const char* name) const;
-  GLint getUniformLocation(Uniform uniform) const { return uniforms_[uniform]; }
+  GLint getUniformLocation(GLProgramUniform uniform) const { return uniforms_[uniform]; }
 
   // Each uses the program first; location -1 is ignored by GL.
   void setUniformLocationWith1i(GLint location, GLint i1);

@@ -48,6 +48,7 @@ const char* backendName(GLView::Backend backend) {
   switch (backend) {
     case GLView::Backend::Surfaceless: return "surfaceless";
     case GLView::Backend::Pbuffer: return "pbuffer";
+    case GLView::Backend::Window: return "window";
     case GLView::Backend::None: break;
   }
   return "none";
@@ -124,10 +125,34 @@ bool GLView::initContextWithBackend(Backend backend) {
   std::string error;
   if (backend == Backend::None) {
     error = "no backend named";
+  } else if (backend == Backend::Window) {
+    error = "a window brings its own context (initContextWithWindow)";
   } else if (openContext(backend, error)) {
     return true;
   }
   log("GLView: cannot create a %s GL ES 2.0 context: %s", backendName(backend), error.c_str());
+  return false;
+}
+
+bool GLView::initContextWithWindow(std::unique_ptr<GLWindowSurface> window) {
+  std::string error;
+  if (isContextReady()) {
+    error = std::string("a ") + backendName(backend_) + " context is already open";
+  } else if (!window) {
+    error = "no window";
+  } else if (!window->makeCurrent()) {
+    error = "its context cannot be made current";
+  } else {
+    window_ = std::move(window);
+    backend_ = Backend::Window;
+    GLStateCache::invalidateStateCache();
+    if (createFrame(error)) {
+      GLStateCache::readContextExtensions();
+      return true;
+    }
+    destroyContext();
+  }
+  log("GLView: cannot use the window's GL ES 2.0 context: %s", error.c_str());
   return false;
 }
 
@@ -206,6 +231,7 @@ bool GLView::openContext(Backend backend, std::string& error) {
     destroyContext();
     return false;
   }
+  GLStateCache::readContextExtensions();
   return true;
 }
 
@@ -225,7 +251,7 @@ bool GLView::createFrame(std::string& error) {
       return false;
     }
   } else {
-    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+    if (backend_ == Backend::Surfaceless && !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
       error = eglFailure("eglMakeCurrent");
       return false;
     }
@@ -276,7 +302,9 @@ void GLView::destroyFrame() {
 }
 
 void GLView::destroyContext() {
-  if (context_) destroyFrame();
+  if (context_ || window_) destroyFrame();
+  // The window's context goes with the window.
+  window_.reset();
   if (display_) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_) eglDestroyContext(display_, context_);
@@ -370,13 +398,27 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h) {
 
 void GLView::makeCurrent() {
   if (!isContextReady()) return;
+  if (window_) {
+    window_->makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return;
+  }
   EGLSurface surface = surface_ ? surface_ : EGL_NO_SURFACE;
   eglMakeCurrent(display_, surface, surface, context_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
 void GLView::swapBuffers() {
-  if (isContextReady()) glFinish();
+  if (!isContextReady()) return;
+  if (!window_) {
+    glFinish();
+    return;
+  }
+  GLint viewport[4] = {0, 0, pixelWidth_, pixelHeight_};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  window_->present(colorTexture_, pixelWidth_, pixelHeight_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 bool GLView::readPixels(std::vector<unsigned char>& rgba) const {

@@ -1,8 +1,10 @@
 // The GL view: one headless GL ES 2.0 context on Mesa's EGL (surfaceless with a framebuffer object as
 // the frame, or a pbuffer surface), the frame and design sizes with their resolution policy, and
-// reading the frame back as RGBA or PNG. Leans on EGL, GLES2 and the texture layer's Image for PNG.
+// reading the frame back as RGBA or PNG; or a desktop window's context, which shows each finished
+// frame. Leans on EGL, GLES2 and the texture layer's Image for PNG.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,23 @@ namespace engine {
 
 enum class ResolutionPolicy { ExactFit = 0, NoBorder = 1, ShowAll = 2, FixedHeight = 3, FixedWidth = 4 };
 
+// A desktop window that owns a GL ES 2.0 context. The view keeps drawing into its offscreen frame
+// inside that context and hands each finished frame to the window to show; the toolkit behind it
+// lives apart, so only programs that open windows link it.
+class GLWindowSurface {
+ public:
+  virtual ~GLWindowSurface() = default;
+  virtual bool makeCurrent() = 0;
+  // Shows the frame, a texture of width x height pixels in the window's context; the view restores
+  // its own framebuffer and viewport afterwards.
+  virtual void present(unsigned int frameTexture, int width, int height) = 0;
+};
+
 class GLView {
  public:
-  // How the frame is held: an offscreen framebuffer on a surfaceless context, or an EGL pbuffer.
-  enum class Backend { None, Surfaceless, Pbuffer };
+  // How the frame is held: an offscreen framebuffer on a surfaceless context, an EGL pbuffer, or an
+  // offscreen framebuffer in a window's context.
+  enum class Backend { None, Surfaceless, Pbuffer, Window };
 
   // The one view, created on first call without a context.
   static GLView* sharedOpenGLView();
@@ -27,8 +42,13 @@ class GLView {
 
   // Surfaceless first, then a pbuffer; false and one log line when neither can be had.
   bool initContext();
-  // Only the given backend; lets a host or a test insist on one.
+  // Only the given backend; lets a host or a test insist on one. A window comes through
+  // initContextWithWindow.
   bool initContextWithBackend(Backend backend);
+  // The window's context, with the frame as an offscreen framebuffer in it; the view owns the window
+  // from now on. False and one log line when a context is already open or the window's cannot be
+  // made current.
+  bool initContextWithWindow(std::unique_ptr<GLWindowSurface> window);
   bool isContextReady() const { return backend_ != Backend::None; }
   Backend getBackend() const { return backend_; }
 
@@ -54,7 +74,8 @@ class GLView {
   void setViewPortInPoints(float x, float y, float w, float h);
 
   void makeCurrent();
-  // Ends a frame: the offscreen frame has nothing to present, so this only waits for the drawing.
+  // Ends a frame: a window shows it; the other backends have nothing to present, so this only waits
+  // for the drawing.
   void swapBuffers();
 
   // The whole frame as RGBA8, top row first.
@@ -73,6 +94,7 @@ class GLView {
   void updateDesignResolution();
 
   Backend backend_ = Backend::None;
+  std::unique_ptr<GLWindowSurface> window_;
   void* display_ = nullptr;
   void* config_ = nullptr;
   void* context_ = nullptr;

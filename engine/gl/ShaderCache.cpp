@@ -28,16 +28,6 @@ const BuiltIn kBuiltIns[] = {
      true},
 };
 
-bool build(GLProgram* program, const BuiltIn& b) {
-  if (!program->initWithVertexShaderByteArray(b.vertex, b.fragment)) return false;
-  program->addAttribute(GLProgram::kAttributeNamePosition, kVertexAttribPosition);
-  program->addAttribute(GLProgram::kAttributeNameColor, kVertexAttribColor);
-  if (b.textured) program->addAttribute(GLProgram::kAttributeNameTexCoord, kVertexAttribTexCoords);
-  if (!program->link()) return false;
-  program->updateUniforms();
-  return true;
-}
-
 bool contextCurrent(const char* what) {
   if (eglGetCurrentContext() != EGL_NO_CONTEXT) return true;
   log("ShaderCache: no current GL context to %s the built-in programs", what);
@@ -63,16 +53,54 @@ ShaderCache::~ShaderCache() {
   for (auto& entry : programs_) entry.second->release();
 }
 
+std::vector<ShaderCache::Source>& ShaderCache::registered() {
+  static std::vector<Source> sources;
+  return sources;
+}
+
+std::vector<ShaderCache::Source> ShaderCache::allSources() {
+  std::vector<Source> all;
+  for (const BuiltIn& b : kBuiltIns) all.push_back({b.key, b.vertex, b.fragment, b.textured});
+  all.insert(all.end(), registered().begin(), registered().end());
+  return all;
+}
+
+bool ShaderCache::build(GLProgram* program, const Source& source) {
+  if (!program->initWithVertexShaderByteArray(source.vertex.c_str(), source.fragment.c_str())) return false;
+  program->addAttribute(GLProgram::kAttributeNamePosition, kVertexAttribPosition);
+  program->addAttribute(GLProgram::kAttributeNameColor, kVertexAttribColor);
+  if (source.textured) program->addAttribute(GLProgram::kAttributeNameTexCoord, kVertexAttribTexCoords);
+  if (!program->link()) return false;
+  program->updateUniforms();
+  return true;
+}
+
+bool ShaderCache::registerProgram(const std::string& key, const char* vertexSource, const char* fragmentSource) {
+  if (!vertexSource || !fragmentSource) {
+    log("ShaderCache: program %s registered without a source", key.c_str());
+    return false;
+  }
+  for (const Source& s : allSources()) {
+    if (s.key == key) {
+      log("ShaderCache: program %s is registered already", key.c_str());
+      return false;
+    }
+  }
+  registered().push_back({key, vertexSource, fragmentSource, true});
+  if (sharedCache() && eglGetCurrentContext() != EGL_NO_CONTEXT) return sharedCache()->loadDefaultShaders();
+  return true;
+}
+
 bool ShaderCache::loadDefaultShaders() {
   if (!contextCurrent("build")) return false;
   bool ok = true;
-  for (const BuiltIn& b : kBuiltIns) {
-    if (programs_.count(b.key)) continue;
+  for (const Source& s : allSources()) {
+    if (programs_.count(s.key)) continue;
     GLProgram* program = new GLProgram();
-    if (build(program, b)) {
-      programs_[b.key] = program;
+    if (build(program, s)) {
+      programs_[s.key] = program;
     } else {
-      log("ShaderCache: built-in program %s did not build", b.key);
+      log("ShaderCache: program %s did not build", s.key.c_str());
       program->release();
       ok = false;
     }
@@ -83,12 +111,12 @@ bool ShaderCache::loadDefaultShaders() {
 bool ShaderCache::reloadDefaultShaders() {
   if (!contextCurrent("rebuild")) return false;
   bool ok = true;
-  for (const BuiltIn& b : kBuiltIns) {
-    auto it = programs_.find(b.key);
+  for (const Source& s : allSources()) {
+    auto it = programs_.find(s.key);
     if (it == programs_.end()) continue;
     it->second->reset();
-    if (!build(it->second, b)) {
-      log("ShaderCache: built-in program %s did not rebuild", b.key);
+    if (!build(it->second, s)) {
+      log("ShaderCache: program %s did not rebuild", s.key.c_str());
       ok = false;
     }
   }

@@ -1,9 +1,11 @@
 // The programs by name: the built-in position-colour, position-texture-colour and alpha-test programs,
-// plus any a caller adds. Needs a current GL context to build them.
+// the programs engine additions register beside them (built and rebuilt with the built-ins), plus any
+// a caller adds. Needs a current GL context to build them.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/base/Object.h"
 #include "engine/gl/GLProgram.h"
@@ -29,12 +31,27 @@ class ShaderCache : public Object {
   // Builds the built-in programs again in the current context (after it was recreated); holders keep
   // their pointers.
   bool reloadDefaultShaders();
+  // Registers a program to build with the built-ins, under its key, with the shared attribute names
+  // bound; the sources are copied. A key already registered or built in is refused (log line). Built
+  // at once when the shared cache exists with a current context. Registrations outlive purges.
+  static bool registerProgram(const std::string& key, const char* vertexSource, const char* fragmentSource);
+
   // Null when there is no program under the key.
   GLProgram* programForKey(const std::string& key) const;
   // Retains the program; one already under the key is released.
   void addProgram(GLProgram* program, const std::string& key);
 
  private:
+  struct Source {
+    std::string key;
+    std::string vertex;
+    std::string fragment;
+    bool textured;
+  };
+  static std::vector<Source>& registered();
+  static std::vector<Source> allSources();
+  static bool build(GLProgram* program, const Source& source);
+
   std::map<std::string, GLProgram*> programs_;
 };
 

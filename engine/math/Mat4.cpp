@@ -42,6 +42,49 @@ Mat4 Mat4::orthographic(float left, float right, float bottom, float top, float 
   return r;
 }
 
+Mat4 Mat4::perspective(float fovYDegrees, float aspect, float nearPlane, float farPlane) {
+  const float f = 1.f / std::tan(fovYDegrees * 3.14159265358979323846f / 360.f);
+  Mat4 r;
+  r.m[0] = f / aspect;
+  r.m[5] = f;
+  r.m[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
+  r.m[11] = -1.f;
+  r.m[14] = 2.f * farPlane * nearPlane / (nearPlane - farPlane);
+  r.m[15] = 0.f;
+  return r;
+}
+
+Mat4 Mat4::lookAt(const float eye[3], const float centre[3], const float up[3]) {
+  auto normalise = [](float v[3]) {
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0.f)
+      for (int i = 0; i < 3; ++i) v[i] /= length;
+  };
+  auto cross = [](const float a[3], const float b[3], float out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  float f[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+  normalise(f);
+  float u[3] = {up[0], up[1], up[2]};
+  normalise(u);
+  float s[3];
+  cross(f, u, s);
+  normalise(s);
+  cross(s, f, u);
+  Mat4 r;
+  for (int i = 0; i < 3; ++i) {
+    r.m[i * 4 + 0] = s[i];
+    r.m[i * 4 + 1] = u[i];
+    r.m[i * 4 + 2] = -f[i];
+  }
+  r.m[12] = -(s[0] * eye[0] + s[1] * eye[1] + s[2] * eye[2]);
+  r.m[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
+  r.m[14] = f[0] * eye[0] + f[1] * eye[1] + f[2] * eye[2];
+  return r;
+}
+
 Mat4 Mat4::fromAffineTransform(const AffineTransform& t) {
   Mat4 r;
   r.m[0] = t.a;

@@ -15,6 +15,10 @@ struct Mat4 {
   // Angle in radians, counter-clockwise around +z.
   static Mat4 rotationZ(float angle);
   static Mat4 orthographic(float left, float right, float bottom, float top, float nearPlane, float farPlane);
+  // Vertical field of view in degrees; aspect is width / height.
+  static Mat4 perspective(float fovYDegrees, float aspect, float nearPlane, float farPlane);
+  // A view from eye towards centre with up pointing up; eye, centre and up are (x, y, z).
+  static Mat4 lookAt(const float eye[3], const float centre[3], const float up[3]);
   static Mat4 fromAffineTransform(const AffineTransform& t);
 
   // this * o: o is applied first.

@@ -11,6 +11,7 @@
 #include "engine/base/ShutdownHooks.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/network/TlsTrust.h"
 
 namespace engine {
 
@@ -145,6 +146,7 @@ void HttpClient::perform(HttpRequest* request) {
   curl_easy_setopt(handle, CURLOPT_URL, request->getUrl().c_str());
   // An HTTP client: other schemes a URL could name (files, mail, ...) are not followed.
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  TlsTrust::apply(handle);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout_.load()));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(readTimeout_.load()));

@@ -76,8 +76,12 @@ void LayerColor::draw() {
   Director* director = Director::getInstance();
   if (!director->isContextReady()) return;
   GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
-  drawSolidQuad(director->getProjectionMatrix() * director->getModelViewStack().top(), squareVertices_,
-                squareColors_);
+  if (useShaderProgram()) {
+    drawColorQuad(squareVertices_, squareColors_);
+  } else {
+    drawSolidQuad(director->getProjectionMatrix() * director->getModelViewStack().top(), squareVertices_,
+                  squareColors_);
+  }
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Scheduler.h"
+#include "engine/gl/GLProgram.h"
 #include "engine/math/MatrixStack.h"
 
 namespace engine {
@@ -29,6 +30,7 @@ Node::Node() {
 }
 
 Node::~Node() {
+  if (shaderProgram_) shaderProgram_->release();
   if (userObject_) userObject_->release();
   if (children_) {
     for (Object* o : children_->data()) static_cast<Node*>(o)->parent_ = nullptr;
@@ -263,7 +265,89 @@ void Node::visit() {
 void Node::draw() {}
 
 void Node::transform() {
-  Director::getInstance()->getModelViewStack().multiply(Mat4::fromAffineTransform(nodeToParentTransform()));
+  MatrixStack& modelView = Director::getInstance()->getModelViewStack();
+  modelView.multiply(Mat4::fromAffineTransform(nodeToParentTransform()));
+  if (!cameraSet_) return;
+  const Point& a = anchorPointInPoints_;
+  modelView.multiply(Mat4::translation(a.x, a.y, 0.f));
+  modelView.multiply(Mat4::lookAt(camera_, camera_ + 3, camera_ + 6));
+  modelView.multiply(Mat4::translation(-a.x, -a.y, 0.f));
+}
+
+void Node::setCamera(const float eye[3], const float centre[3], const float up[3]) {
+  std::copy(eye, eye + 3, camera_);
+  std::copy(centre, centre + 3, camera_ + 3);
+  std::copy(up, up + 3, camera_ + 6);
+  const float defaults[9] = {0, 0, 0, 0, 0, -1, 0, 1, 0};
+  cameraSet_ = !std::equal(camera_, camera_ + 9, defaults);
+}
+
+void Node::resetCamera() {
+  const float eye[3] = {0, 0, 0}, centre[3] = {0, 0, -1}, up[3] = {0, 1, 0};
+  setCamera(eye, centre, up);
+}
+
+void Node::setShaderProgram(GLProgram* program) {
+  if (program == shaderProgram_) return;
+  if (program) program->retain();
+  if (shaderProgram_) shaderProgram_->release();
+  shaderProgram_ = program;
+}
+
+Node::ShaderUniform& Node::uniformNamed(const std::string& name) {
+  for (ShaderUniform& u : uniforms_)
+    if (u.name == name) return u;
+  uniforms_.emplace_back();
+  uniforms_.back().name = name;
+  return uniforms_.back();
+}
+
+bool Node::setShaderUniform(const std::string& name, const float* values, int count) {
+  if (name.empty() || !values || !((count >= 1 && count <= 4) || count == 16)) {
+    log("Node: uniform '%s' refused: %d floats (1 to 4, or 16)", name.c_str(), values ? count : 0);
+    return false;
+  }
+  ShaderUniform& u = uniformNamed(name);
+  u.count = count;
+  std::copy(values, values + count, u.floats);
+  return true;
+}
+
+bool Node::setShaderUniformInt(const std::string& name, int value) {
+  if (name.empty()) {
+    log("Node: uniform without a name refused");
+    return false;
+  }
+  ShaderUniform& u = uniformNamed(name);
+  u.count = 0;
+  u.integer = value;
+  return true;
+}
+
+void Node::removeShaderUniforms() { uniforms_.clear(); }
+
+GLProgram* Node::useShaderProgram() {
+  if (!shaderProgram_) return nullptr;
+  Director* director = Director::getInstance();
+  shaderProgram_->use();
+  shaderProgram_->setUniformsForBuiltins(director->getProjectionMatrix(), director->getModelViewStack().top());
+  applyShaderUniforms();
+  return shaderProgram_;
+}
+
+void Node::applyShaderUniforms() {
+  // Looked up at each draw: the program may have been rebuilt (a new context) since the last one.
+  for (const ShaderUniform& u : uniforms_) {
+    const GLint location = shaderProgram_->getUniformLocationForName(u.name.c_str());
+    switch (u.count) {
+      case 0: shaderProgram_->setUniformLocationWith1i(location, u.integer); break;
+      case 1: shaderProgram_->setUniformLocationWith1f(location, u.floats[0]); break;
+      case 2: shaderProgram_->setUniformLocationWith2fv(location, u.floats, 1); break;
+      case 3: shaderProgram_->setUniformLocationWith3fv(location, u.floats, 1); break;
+      case 4: shaderProgram_->setUniformLocationWith4fv(location, u.floats, 1); break;
+      default: shaderProgram_->setUniformLocationWithMatrix4fv(location, u.floats, 1); break;
+    }
+  }
 }
 
 Rect Node::boundingBox() const {

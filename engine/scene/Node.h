@@ -1,8 +1,10 @@
 // The scene graph's node: transform (position, anchor, size, scale, rotation), children ordered by
 // z-order then order of arrival, the enter/exit life cycle, and per-node scheduling and actions
-// through the Director's Scheduler and ActionManager. Engine thread only.
+// through the Director's Scheduler and ActionManager, and what drawing nodes draw with: a retained
+// shader program, the node's own values for its uniforms, and a camera. Engine thread only.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/base/Array.h"
@@ -13,6 +15,7 @@ namespace engine {
 
 class Action;
 class ActionManager;
+class GLProgram;
 class Scheduler;
 
 constexpr int kNodeTagInvalid = -1;
@@ -108,8 +111,25 @@ class Node : public Object {
   virtual void visit();
   // Draws only this node, in its own space (the model-view matrix already holds its transform).
   virtual void draw();
-  // Multiplies the current model-view matrix by the node-to-parent transform.
+  // Multiplies the current model-view matrix by the node-to-parent transform, then the camera's view
+  // around the anchor point when the camera is not at its defaults.
   void transform();
+
+  // Retained; null leaves drawing nodes with their default program.
+  void setShaderProgram(GLProgram* program);
+  GLProgram* getShaderProgram() const { return shaderProgram_; }
+  // The node's own value for a uniform of its program: 1 to 4 floats (float .. vec4) or 16 (mat4),
+  // or one int (int, sampler). Set after the program's use() in the node's draw, so nodes sharing a
+  // program each draw with their own values. Another count or an empty name is refused (log line).
+  bool setShaderUniform(const std::string& name, const float* values, int count);
+  bool setShaderUniformInt(const std::string& name, int value);
+  void removeShaderUniforms();
+
+  // The camera looks from eye at centre, with up; at the defaults (eye (0, 0, 0), centre (0, 0, -1),
+  // up (0, 1, 0)) it changes nothing.
+  void setCamera(const float eye[3], const float centre[3], const float up[3]);
+  void resetCamera();
+  bool isCameraDefault() const { return !cameraSet_; }
 
   // The content rectangle in the parent's space.
   Rect boundingBox() const;
@@ -155,6 +175,9 @@ class Node : public Object {
   void markTransformDirty() { transformDirty_ = inverseDirty_ = true; }
   // Win-sized, anchored at the centre and placed by the bottom-left corner (scenes and layers).
   void makeScreenSized();
+  // Uses the node's program, sets its built-in matrices from the director and then the node's own
+  // uniforms; null (nothing done) without a program.
+  GLProgram* useShaderProgram();
   // Runs fn on a snapshot of the children, each held for the call, so hooks may change the list.
   template <class Fn>
   void forEachChild(Fn fn);
@@ -183,6 +206,20 @@ class Node : public Object {
  private:
   void detachChild(Node* child, bool cleanup);
   bool isAncestorOrSelf(const Node* node) const;
+
+  struct ShaderUniform {
+    std::string name;
+    int count = 0;  // floats; 0 for an int
+    float floats[16] = {};
+    int integer = 0;
+  };
+  ShaderUniform& uniformNamed(const std::string& name);
+  void applyShaderUniforms();
+
+  GLProgram* shaderProgram_ = nullptr;
+  std::vector<ShaderUniform> uniforms_;
+  bool cameraSet_ = false;
+  float camera_[9] = {0, 0, 0, 0, 0, -1, 0, 1, 0};
 
   mutable AffineTransform transform_;
   mutable AffineTransform inverse_;

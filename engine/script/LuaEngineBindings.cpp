@@ -5,8 +5,13 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/director/Director.h"
 #include "engine/director/Scheduler.h"
 #include "engine/director/Touch.h"
+#include "engine/gl/GLProgram.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
 #include <memory>
@@ -75,6 +80,65 @@ int registerScriptTouchHandler(lua_State* L) {
   return 0;
 }
 
+// GLProgram:setUniformLocationWith<N>iv / <N>fv / Matrix4fv(location, values, count): values is a
+// table of at least count * components numbers; count defaults to as many as the table holds.
+int uniformArray(lua_State* L, const char* function, int components, bool integers) {
+  GLProgram* self = kvlua::selfAt<GLProgram>(L, "GLProgram", function);
+  if (!lua_isnumber(L, 2) || !lua_istable(L, 3)) return luaL_error(L, "%s(location, values[, count])", function);
+  const GLint location = kvlua::numberCast<GLint>(lua_tonumber(L, 2));
+  const int numbers = static_cast<int>(lua_objlen(L, 3));
+  const int count =
+      lua_isnoneornil(L, 4) ? std::max(1, numbers / components) : kvlua::numberCast<int>(luaL_checknumber(L, 4));
+  if (count < 1 || count > numbers / components)
+    return luaL_error(L, "%s: %d values of %d numbers needed, the table holds %d numbers", function, count, components,
+                      numbers);
+  // All checked before anything is allocated, so an error leaves nothing behind.
+  for (int i = 1; i <= count * components; ++i) {
+    lua_rawgeti(L, 3, i);
+    if (!lua_isnumber(L, -1)) return luaL_error(L, "%s: value %d is not a number", function, i);
+    lua_pop(L, 1);
+  }
+  std::vector<GLfloat> floats;
+  std::vector<GLint> ints;
+  for (int i = 1; i <= count * components; ++i) {
+    lua_rawgeti(L, 3, i);
+    if (integers) {
+      ints.push_back(kvlua::numberCast<GLint>(lua_tonumber(L, -1)));
+    } else {
+      floats.push_back(kvlua::numberCast<GLfloat>(lua_tonumber(L, -1)));
+    }
+    lua_pop(L, 1);
+  }
+  switch (integers ? -components : components) {
+    case -2: self->setUniformLocationWith2iv(location, ints.data(), count); break;
+    case -3: self->setUniformLocationWith3iv(location, ints.data(), count); break;
+    case -4: self->setUniformLocationWith4iv(location, ints.data(), count); break;
+    case 2: self->setUniformLocationWith2fv(location, floats.data(), count); break;
+    case 3: self->setUniformLocationWith3fv(location, floats.data(), count); break;
+    case 4: self->setUniformLocationWith4fv(location, floats.data(), count); break;
+    default: self->setUniformLocationWithMatrix4fv(location, floats.data(), count); break;
+  }
+  return 0;
+}
+
+int setUniform2iv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith2iv", 2, true); }
+int setUniform3iv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith3iv", 3, true); }
+int setUniform4iv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith4iv", 4, true); }
+int setUniform2fv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith2fv", 2, false); }
+int setUniform3fv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith3fv", 3, false); }
+int setUniform4fv(lua_State* L) { return uniformArray(L, "GLProgram:setUniformLocationWith4fv", 4, false); }
+int setUniformMatrix4fv(lua_State* L) {
+  return uniformArray(L, "GLProgram:setUniformLocationWithMatrix4fv", 16, false);
+}
+
+// GLProgram:setUniformsForBuiltins(): the director's projection and current model-view.
+int setUniformsForBuiltins(lua_State* L) {
+  GLProgram* self = kvlua::selfAt<GLProgram>(L, "GLProgram", "GLProgram:setUniformsForBuiltins");
+  Director* director = Director::getInstance();
+  self->setUniformsForBuiltins(director->getProjectionMatrix(), director->getModelViewStack().top());
+  return 0;
+}
+
 void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction fn) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, cls);
@@ -90,6 +154,20 @@ void openEngineBindings(lua_State* L) {
   addFunction(L, "Scheduler", "scheduleScriptFunc", scheduleScriptFunc);
   addFunction(L, "FileUtils", "getSearchPaths", getSearchPaths);
   addFunction(L, "Layer", "registerScriptTouchHandler", registerScriptTouchHandler);
+  const struct {
+    const char* name;
+    lua_CFunction fn;
+  } programFunctions[] = {
+      {"setUniformLocationWith2iv", setUniform2iv},
+      {"setUniformLocationWith3iv", setUniform3iv},
+      {"setUniformLocationWith4iv", setUniform4iv},
+      {"setUniformLocationWith2fv", setUniform2fv},
+      {"setUniformLocationWith3fv", setUniform3fv},
+      {"setUniformLocationWith4fv", setUniform4fv},
+      {"setUniformLocationWithMatrix4fv", setUniformMatrix4fv},
+      {"setUniformsForBuiltins", setUniformsForBuiltins},
+  };
+  for (const auto& f : programFunctions) addFunction(L, "GLProgram", f.name, f.fn);
 }
 
 }  // namespace engine

@@ -2,13 +2,54 @@
 
 #include <EGL/egl.h>
 
-#include <vector>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/base/Log.h"
 #include "engine/gl/GLStateCache.h"
 #include "engine/textures/Image.h"
 
 namespace engine {
+namespace {
+
+Texture2DPixelFormat g_defaultFormat = kTexture2DPixelFormatRGBA8888;
+
+unsigned char premultiply(unsigned char channel, unsigned alpha) {
+  return static_cast<unsigned char>((channel * alpha + 127) / 255);
+}
+
+}  // namespace
+
+void Texture2D::setDefaultAlphaPixelFormat(Texture2DPixelFormat format) { g_defaultFormat = format; }
+
+Texture2DPixelFormat Texture2D::defaultAlphaPixelFormat() { return g_defaultFormat; }
+
+std::vector<unsigned char> Texture2D::pixelsForUpload(const Image& image, Texture2DPixelFormat format) {
+  const unsigned char* in = image.getData();
+  const size_t texels = image.getDataLen() / 4;
+  const bool alpha = image.hasAlpha();
+  std::vector<unsigned char> out;
+  if (format == kTexture2DPixelFormatRGB565) {
+    out.resize(texels * 2);
+    for (size_t i = 0; i < texels; ++i) {
+      const unsigned char* p = in + i * 4;
+      const unsigned a = alpha ? p[3] : 255u;
+      const unsigned r = premultiply(p[0], a), g = premultiply(p[1], a), b = premultiply(p[2], a);
+      // Rounded to the nearest level of each field.
+      const uint16_t packed =
+          static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 63 + 127) / 255) << 5 | ((b * 31 + 127) / 255));
+      std::memcpy(out.data() + i * 2, &packed, 2);
+    }
+    return out;
+  }
+  out.assign(in, in + texels * 4);
+  if (alpha) {
+    for (size_t i = 0; i < out.size(); i += 4) {
+      for (size_t c = 0; c < 3; ++c) out[i + c] = premultiply(out[i + c], out[i + 3]);
+    }
+  }
+  return out;
+}
 
 Texture2D::~Texture2D() { releaseName(); }
 
@@ -18,9 +59,15 @@ void Texture2D::releaseName() {
   name_ = 0;
 }
 
-bool Texture2D::initWithImage(Image* image) {
+bool Texture2D::initWithImage(Image* image) { return initWithImage(image, g_defaultFormat); }
+
+bool Texture2D::initWithImage(Image* image, Texture2DPixelFormat format) {
   if (!image || image->getDataLen() == 0) {
     log("Texture2D: no picture to make a texture from");
+    return false;
+  }
+  if (format != kTexture2DPixelFormatRGBA8888 && format != kTexture2DPixelFormatRGB565) {
+    log("Texture2D: unknown pixel format %d", static_cast<int>(format));
     return false;
   }
   if (eglGetCurrentContext() == EGL_NO_CONTEXT) {
@@ -33,18 +80,7 @@ bool Texture2D::initWithImage(Image* image) {
     log("Texture2D: %dx%d is larger than the driver's %d", image->getWidth(), image->getHeight(), maxSide);
     return false;
   }
-  const unsigned char* pixels = image->getData();
-  std::vector<unsigned char> premultiplied;
-  if (image->hasAlpha()) {
-    premultiplied.assign(pixels, pixels + image->getDataLen());
-    for (size_t i = 0; i < premultiplied.size(); i += 4) {
-      const unsigned a = premultiplied[i + 3];
-      for (size_t c = 0; c < 3; ++c) {
-        premultiplied[i + c] = static_cast<unsigned char>((premultiplied[i + c] * a + 127) / 255);
-      }
-    }
-    pixels = premultiplied.data();
-  }
+  const std::vector<unsigned char> pixels = pixelsForUpload(*image, format);
 
   releaseName();
   name_ = GLStateCache::genTexture();
@@ -54,14 +90,21 @@ bool Texture2D::initWithImage(Image* image) {
     return false;
   }
   GLStateCache::bindTexture2D(name_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, format == kTexture2DPixelFormatRGB565 ? 2 : 1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image->getWidth(), image->getHeight(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  if (format == kTexture2DPixelFormatRGB565) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, image->getWidth(), image->getHeight(), 0, GL_RGB,
+                 GL_UNSIGNED_SHORT_5_6_5, pixels.data());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image->getWidth(), image->getHeight(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+  }
   width_ = image->getWidth();
   height_ = image->getHeight();
+  format_ = format;
   premultipliedAlpha_ = image->hasAlpha();
   return true;
 }

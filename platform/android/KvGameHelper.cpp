@@ -12,7 +12,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/LuaEngine.h"
-#include "framework/orvane/download/Base64Code.h"
+#include "framework/orvane/utils/Base64Code.h"
 #include "framework/orvane/utils/Path.h"
 #include "platform/android/JavaCalls.h"
 

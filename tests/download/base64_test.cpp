@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/orvane/download/Base64Code.h"
+#include "framework/orvane/utils/Base64Code.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "framework/orvane/map/Background.h"
 #include "framework/orvane/map/CellGroup.h"
+#include "framework/orvane/map/ImageIdList.h"
 #include "framework/orvane/map/Mask.h"
 #include "tests/map/FakeRender.h"
 #include "tests/map/MapBytes.h"
@@ -138,6 +139,28 @@ TEST(Background, CellsTakeDistinctPicturesAndOnlyPicturedCellsAreDrawn) {
 
     layer.SetIsVisible(false);
     EXPECT_TRUE(render.manager.backgrounds.at(0)->entries.empty());
+}
+
+// The first id is held inline and later ones move to a block that doubles: every size across those
+// steps must keep its ids, in order, through copies and appends to the copy.
+TEST(ImageIdList, KeepsItsIdsInOrderAcrossGrowthAndCopies) {
+    for (int count : {0, 1, 2, 3, 4, 5, 8, 9, 17}) {
+        cmap::ImageIdList list;
+        std::vector<int> expected;
+        for (int i = 0; i < count; ++i) {
+            list.push_back(100 + i);
+            expected.push_back(100 + i);
+        }
+        EXPECT_TRUE(list == expected) << count;
+        cmap::ImageIdList copy(list);
+        copy.push_back(-1);
+        expected.push_back(-1);
+        EXPECT_TRUE(copy == expected) << count;
+        expected.pop_back();
+        EXPECT_TRUE(list == expected) << count << ": the copy shares nothing";
+        copy = list;
+        EXPECT_TRUE(copy == list) << count;
+    }
 }
 
 TEST(Mask, ReadsAPackedGridAndAnswersByCell) {

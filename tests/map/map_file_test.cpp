@@ -1,9 +1,4 @@
 // Reading map files: every record kind, what meta layers feed, and damaged or hostile files.
-#include <dirent.h>
-
-#include <fstream>
-#include <iterator>
-
 #include <gtest/gtest.h>
 
 #include "framework/orvane/map/Background.h"
@@ -291,31 +286,14 @@ TEST(ReadMapFile, CutTileCellsKeepTheCellsReadSoFar) {
     EXPECT_EQ(ground->GetCellInfo(2, 1)->cellIndex, -1);
 }
 
-namespace {
-
-std::vector<std::vector<uint8_t>> filesIn(const char* dir) {
-    std::vector<std::vector<uint8_t>> files;
-    DIR* d = opendir(dir);
-    if (d == nullptr) return files;
-    while (dirent* entry = readdir(d)) {
-        std::ifstream in(std::string(dir) + "/" + entry->d_name, std::ios::binary);
-        if (entry->d_name[0] == '.' || !in) continue;
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    closedir(d);
-    return files;
-}
-
-}  // namespace
-
 // The fuzz target's work over the seed maps, seeded mutations of them and whatever a local fuzz run
 // found, under the sanitizers: none may crash or hang.
 TEST(ReadMapFile, CorpusReplaysCleanly) {
-    const std::vector<std::vector<uint8_t>> seeds = filesIn(KV_MAP_SEED_DIR);
+    const std::vector<std::vector<uint8_t>> seeds = kvtest::filesIn(KV_MAP_SEED_DIR);
     ASSERT_FALSE(seeds.empty()) << "no seed maps in " << KV_MAP_SEED_DIR;
     kvtest::LogCapture log;
     for (const auto& input : seeds) mapfuzz::runInput(input.data(), input.size());
-    for (const auto& input : filesIn(KV_MAP_FUZZ_CORPUS_DIR)) mapfuzz::runInput(input.data(), input.size());
+    for (const auto& input : kvtest::filesIn(KV_MAP_FUZZ_CORPUS_DIR)) mapfuzz::runInput(input.data(), input.size());
     const kvtest::MutationRules rules{
         {0, 1, 2, 255, 256, 1023, 1024, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF},
         static_cast<uint32_t>(cmap::Map::kMapHeaderSize), true};

@@ -263,3 +263,30 @@ TEST(LogicFinderTest, MatchesTheLiteralFinderOnGeneratedGrids) {
   // The comparison means little unless many of the queries produce routes.
   EXPECT_GT(found, queries / 10);
 }
+
+// The finder's search stamps run out after some thousands of searches on one grid and start again
+// from a cleared table: routes across that point must still match, with no node of an old search
+// taken for one of the new.
+TEST(LogicFinderTest, RoutesStayTheSameAcrossTheSearchStampsRunningOut) {
+  std::mt19937 rng(7);
+  const int w = 24, h = 18;
+  std::vector<unsigned char> bytes(static_cast<size_t>(w) * h);
+  for (auto& c : bytes) c = rng() % 100 < 20 ? 1 : 0;
+  LogicBlock block;
+  ASSERT_TRUE(block.SetBlockData(w, h, bytes.data(), w * h));
+  block.InitAreaLimit();
+  LogicFinder finder;
+  ASSERT_TRUE(finder.ReLoad(block));
+  pathtest::LiteralFinder literal(block.GetBlockData(), w, h);
+  int found = 0;
+  for (int q = 0; q < 30000; ++q) {
+    const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
+    const int ex = static_cast<int>(rng() % w), ey = static_cast<int>(rng() % h);
+    const bool expected = literal.findPath(sx, sy, ex, ey);
+    ASSERT_EQ(finder.findPath(IntPoint(sx, sy), IntPoint(ex, ey)), expected) << "query " << q;
+    if (!expected) continue;
+    ++found;
+    ASSERT_EQ(str(finder.GetRoute()), str(literal.result())) << "query " << q;
+  }
+  EXPECT_GT(found, 10000);  // more searches than there are stamps
+}

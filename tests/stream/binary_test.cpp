@@ -340,6 +340,38 @@ TEST(Binary, WriterThenReaderOnOneReadWriteStream) {
   EXPECT_STREQ(r.ReadString(buf, sizeof buf), "name");
 }
 
+// Values inside the data overwrite in place and leave the size alone; the one that crosses the end
+// grows the stream; bytes around them are kept.
+TEST(Binary, StreamModeWritesInsideTheDataKeepTheSizeAndTheOneCrossingTheEndGrows) {
+  auto s = streamOf({1, 2, 3, 4, 5, 6, 7, 8});
+  s->SetAccessMode(iStream::ReadWriteAccess);
+  s->Open();
+  s->Seek(2, iStream::Begin);
+  BinaryWriterNet w;
+  w.SetStream(s.get(), false);
+  ASSERT_TRUE(w.Open());
+  w.WriteUShort(0xABCD);
+  EXPECT_EQ(s->GetSize(), 8);
+  EXPECT_EQ(s->GetPosition(), 4);
+  w.WriteUShort(0x1122);
+  w.WriteInt(0x33445566);
+  EXPECT_EQ(contents(*s), (Bytes{1, 2, 0xAB, 0xCD, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+  EXPECT_EQ(s->GetPosition(), 10);
+}
+
+// A stream opened for writing only: a reader's values still go through Read, which logs its check.
+TEST(Binary, StreamModeReadsOnAWriteOnlyStreamGoThroughItsChecks) {
+  auto s = streamOf({0, 0, 0, 7});
+  s->SetAccessMode(iStream::WriteAccess);
+  s->Open();
+  BinaryReaderNet r;
+  r.SetStream(s.get(), false);
+  kvtest::LogCapture log;
+  r.Open();
+  EXPECT_EQ(r.ReadInt(), 7);
+  EXPECT_TRUE(log.contains("framework/orvane/stream/MemoryStream function:Read"));
+}
+
 TEST(Binary, OpeningOnAnAppendStreamFailsItsModeCheck) {
   MemoryStream s;
   s.SetAccessMode(iStream::AppendAccess);

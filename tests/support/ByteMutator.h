@@ -2,8 +2,13 @@
 // flipped bits, hostile words placed like the format's fields, cuts, spliced ranges, random bytes.
 #pragma once
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace kvtest {
@@ -59,6 +64,20 @@ inline std::vector<uint8_t> mutate(const std::vector<uint8_t>& base, Rng& rng, c
     }
   }
   return b;
+}
+
+// The files of a folder (a local fuzz run's corpus), none when it does not exist.
+inline std::vector<std::vector<uint8_t>> filesIn(const char* dir) {
+  std::vector<std::vector<uint8_t>> files;
+  DIR* d = opendir(dir);
+  if (d == nullptr) return files;
+  while (dirent* entry = readdir(d)) {
+    std::ifstream in(std::string(dir) + "/" + entry->d_name, std::ios::binary);
+    if (entry->d_name[0] == '.' || !in) continue;
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  closedir(d);
+  return files;
 }
 
 }  // namespace kvtest

@@ -33,13 +33,17 @@ std::string readFirstLine(int fd) {
   return std::string();
 }
 
+// The mail server needs a python3 with aiosmtpd, which the build found; the others any python3.
+const char* interpreterFor(const std::string& script) { return script == "smtpserver.py" ? KV_SMTP_PYTHON : "python3"; }
+
 }  // namespace
 
 DevServer::DevServer(const std::string& script, const std::vector<std::string>& args) {
   int out[2];
   if (pipe(out) != 0) return;
   const std::string path = std::string(KV_DEVSERVER_DIR) + "/" + script;
-  std::vector<std::string> words = {"python3", "-u", path};
+  const char* python = interpreterFor(script);
+  std::vector<std::string> words = {python, "-u", path};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
@@ -49,7 +53,7 @@ DevServer::DevServer(const std::string& script, const std::vector<std::string>& 
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
-  if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  if (posix_spawnp(&pid_, python, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (pid_ > 0) {

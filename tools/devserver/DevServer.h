@@ -1,4 +1,4 @@
-// Starts one of the development servers of this folder (gameserver.py, httpserver.py) as a child
+// Starts one of the development servers of this folder (gameserver.py, httpserver.py, smtpserver.py) as a child
 // process on 127.0.0.1 with a free port, for tests and benchmarks, and stops it when destroyed.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/network/TlsTrust.h"
 #include "framework/orvane/download/KvDownloadDelegateProtocl.h"
 #include "framework/orvane/download/MD5_CTX.h"
 #include "framework/orvane/package/KvPackageManager.h"
@@ -113,8 +114,7 @@ void CBackgroundDownLoadTask::setTransferLimits(long connectSeconds, long lowSpe
 void CBackgroundDownLoadTask::applyTransferLimits(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  engine::TlsTrust::apply(handle);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, s_connectSeconds.load());
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, s_lowSpeedBytes.load());
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, s_lowSpeedSeconds.load());

@@ -2,18 +2,18 @@
 // (plus a margin) get entries in the layer's background show when a renderer is attached.
 #pragma once
 
-#include <vector>
-
 #include "framework/orvane/map/CellGroup.h"
+#include "framework/orvane/map/ImageIdList.h"
 
 namespace cmap {
 
+// 24 bytes: a million-cell layer holds about two and a half times its file bytes.
 struct BackgroundCell {
     // column + row x column count once a picture was set; -1 for a cell without picture.
     int cellIndex = -1;
-    // Distinct, non-zero, in file order; only the first is drawn.
-    std::vector<int> imageIds;
     int flag = 0;
+    // Distinct, non-zero, in file order; only the first is drawn.
+    ImageIdList imageIds;
 };
 
 class Background : public CellGroup<BackgroundCell> {

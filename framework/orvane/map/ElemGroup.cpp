@@ -105,6 +105,7 @@ bool ElemGroup::Load(iStream& stream) {
                     static_cast<long long>(count), static_cast<long long>(reader.Remaining()));
         return false;
     }
+    m_elems.reserve(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
         AdornmentElem elem;
         elem.m_imageId = reader.Int();

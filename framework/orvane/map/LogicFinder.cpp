@@ -1,8 +1,11 @@
 #include "framework/orvane/map/LogicFinder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/base/Array.h"
 #include "engine/base/Log.h"
@@ -17,11 +20,39 @@ constexpr long long kStraightCost = 10000;
 constexpr long long kDiagonalCost = 14142;
 constexpr long long kTurnCost = 15000;
 
-// Direction code of the step (dx, dy), indexed [dx + 1][dy + 1].
-constexpr unsigned char kDirection[3][3] = {{8, 7, 6}, {1, 0, 5}, {2, 3, 4}};
 // Step of each direction code, for walking back from a node to the one it was reached from.
 constexpr int kStepX[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kStepY[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
+
+long long distance(int a, int b) { return a > b ? a - b : b - a; }
+
+template <int v>
+using I = std::integral_constant<int, v>;
+
+// The end of the run of zero bytes from `from`, at most `end`; eight bytes a step while they are all zero.
+int freeRunEnd(const unsigned char* cells, int from, int end) {
+  for (; from + 8 <= end; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, cells + from, 8);
+    if (word != 0) break;
+  }
+  while (from < end && cells[from] == 0) ++from;
+  return from;
+}
+
+// The end of the stretch of labels equal to labels[from], at most `end`; four labels a step.
+int sameLabelEnd(const int* labels, int from, int end) {
+  const uint64_t pair = static_cast<uint32_t>(labels[from]) * uint64_t{0x100000001};
+  int i = from + 1;
+  for (; i + 4 <= end; i += 4) {
+    uint64_t a, b;
+    std::memcpy(&a, labels + i, 8);
+    std::memcpy(&b, labels + i + 2, 8);
+    if (((a ^ pair) | (b ^ pair)) != 0) break;
+  }
+  while (i < end && labels[i] == labels[from]) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -56,13 +87,15 @@ engine::Array* LogicFinder::getPathPoints() {
   return m_points;
 }
 
+void LogicFinder::Free::operator()(void* p) const { std::free(p); }
+
 void LogicFinder::releaseTables() {
   m_nodes.reset();
-  m_component.reset();
+  m_root.clear();
   m_data = nullptr;
   m_dataToken.reset();
   m_width = m_height = 0;
-  m_stamp = 0;
+  m_base = 0;
   m_open.clear();
   ClearPathPoints();
   m_haveRoute = false;
@@ -73,9 +106,14 @@ bool LogicFinder::ReLoad(LogicBlock const& block) {
   const unsigned char* data = block.GetBlockData();
   if (!data) return false;
   const size_t cells = static_cast<size_t>(block.GetSizeW()) * block.GetSizeH();
-  m_nodes.reset(new (std::nothrow) Node[cells]());
-  m_component.reset(new (std::nothrow) int[cells]);
-  if (!m_nodes || !m_component) {
+  // The labels' buffer outlives a reload that fits in it, as the grid's own buffer does.
+  if (cells > m_componentCapacity) {
+    m_component.reset();
+    m_componentCapacity = 0;
+    m_component.reset(new (std::nothrow) int[cells]);
+    if (m_component) m_componentCapacity = cells;
+  }
+  if (!m_component) {
     engine::log("LogicFinder: no memory for a %d x %d grid", block.GetSizeW(), block.GetSizeH());
     releaseTables();
     return false;
@@ -96,53 +134,78 @@ bool LogicFinder::gridIsCurrent() {
   return m_data != nullptr;
 }
 
+bool LogicFinder::nodesReady() {
+  if (m_nodes) return true;
+  const size_t cells = static_cast<size_t>(m_width) * m_height;
+  m_nodes.reset(static_cast<Node*>(std::calloc(cells, sizeof(Node))));
+  if (!m_nodes) engine::log("LogicFinder: no memory for the nodes of a %d x %d grid", m_width, m_height);
+  return m_nodes != nullptr;
+}
+
 // Diagonal steps are taken only when both side cells are free, so they never join cells that
-// straight steps do not: 4-connected regions decide whether a search can succeed.
+// straight steps do not: 4-connected regions decide whether a search can succeed. One pass in
+// row order labels each run of free cells as a whole: with the first label above it, joined to
+// every other label above it, or with a new label; joined labels point at the smallest of them.
 void LogicFinder::labelComponents() {
   const int w = m_width;
   const int h = m_height;
-  int* label = m_component.get();
-  std::fill(label, label + static_cast<size_t>(w) * h, -1);
-  std::vector<int> stack;
-  int next = 0;
-  for (int start = 0; start < w * h; ++start) {
-    if (m_data[start] != 0 || label[start] >= 0) continue;
-    label[start] = next;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      const int c = stack.back();
-      stack.pop_back();
-      const int x = c % w;
-      const int y = c / w;
-      const int around[4] = {x > 0 ? c - 1 : -1, x + 1 < w ? c + 1 : -1, y > 0 ? c - w : -1, y + 1 < h ? c + w : -1};
-      for (int n : around) {
-        if (n < 0 || m_data[n] != 0 || label[n] >= 0) continue;
-        label[n] = next;
-        stack.push_back(n);
-      }
+  std::vector<int>& root = m_root;
+  root.assign(1, 0);
+  auto find = [&root](int x) {
+    while (root[x] != x) {
+      root[x] = root[root[x]];
+      x = root[x];
     }
-    ++next;
+    return x;
+  };
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* cells = m_data + static_cast<size_t>(y) * w;
+    int* label = m_component.get() + static_cast<size_t>(y) * w;
+    const int* above = y > 0 ? label - w : nullptr;
+    int x = 0;
+    while (x < w) {
+      if (cells[x] != 0) {
+        label[x++] = 0;
+        continue;
+      }
+      const int end = freeRunEnd(cells, x + 1, w);
+      int run = 0;
+      // Each stretch of one label above the run counts once.
+      for (int i = x; above && i < end; i = sameLabelEnd(above, i, end)) {
+        if (above[i] == 0) continue;
+        if (run == 0) {
+          run = above[i];
+          continue;
+        }
+        const int a = find(run);
+        const int b = find(above[i]);
+        if (a < b) root[b] = a;
+        else if (b < a) root[a] = b;
+      }
+      if (run == 0) {
+        run = static_cast<int>(root.size());
+        root.push_back(run);
+      }
+      std::fill(label + x, label + end, run);
+      x = end;
+    }
   }
+  // Every label points at a smaller one or itself, so one pass upwards leaves each at its root.
+  for (size_t i = 1; i < root.size(); ++i) root[i] = root[root[i]];
 }
 
 // The final step onto the target skips the corner check, so the target is also reached from a
 // diagonal neighbour in the start's region.
 bool LogicFinder::reachable(IntPoint const& start, IntPoint const& end) const {
   const int w = m_width;
-  const int region = m_component[start.y * w + start.x];
+  const int target = region(start.y * w + start.x);
   if (m_data[end.y * w + end.x] != 0) return false;
   for (int y = std::max(end.y - 1, 0); y <= std::min(end.y + 1, m_height - 1); ++y) {
     for (int x = std::max(end.x - 1, 0); x <= std::min(end.x + 1, w - 1); ++x) {
-      if (m_component[y * w + x] == region) return true;
+      if (region(y * w + x) == target) return true;
     }
   }
   return false;
-}
-
-LogicFinder::Node& LogicFinder::touch(int index) {
-  Node& n = m_nodes[index];
-  if (n.stamp != m_stamp) n = Node{0, m_stamp, 0, 0};
-  return n;
 }
 
 // Binary heap keyed on f. Ties are left in whatever order these exact sift rules give: routes
@@ -160,22 +223,29 @@ void LogicFinder::push(int node, long long f) {
   m_open[i] = item;
 }
 
+// The hole left at the top goes down the smaller child (the left one on ties) to a leaf, then the
+// last item climbs back while its parent is not below it. That leaves every item where the usual
+// sift-down (stop at the first child not below the item) leaves it, with one comparison less per level.
 LogicFinder::OpenItem LogicFinder::pop() {
-  const OpenItem top = m_open.front();
+  OpenItem* heap = m_open.data();
+  const OpenItem top = heap[0];
   const OpenItem item = m_open.back();
   m_open.pop_back();
   const size_t n = m_open.size();
   if (n == 0) return top;
   size_t i = 0;
-  for (;;) {
-    size_t child = 2 * i + 1;
-    if (child >= n) break;
-    if (child + 1 < n && m_open[child + 1].f < m_open[child].f) ++child;
-    if (!(m_open[child].f < item.f)) break;
-    m_open[i] = m_open[child];
+  for (size_t child = 1; child < n; child = 2 * i + 1) {
+    if (child + 1 < n && heap[child + 1].f < heap[child].f) ++child;
+    heap[i] = heap[child];
     i = child;
   }
-  m_open[i] = item;
+  while (i > 0) {
+    const size_t parent = (i - 1) / 2;
+    if (heap[parent].f < item.f) break;
+    heap[i] = heap[parent];
+    i = parent;
+  }
+  heap[i] = item;
   return top;
 }
 
@@ -198,62 +268,76 @@ bool LogicFinder::findPath(IntPoint const& start, IntPoint const& end) {
   // An exhaustive search would end the same way, after expanding the start's whole region.
   if (!reachable(start, end)) return false;
 
-  if (++m_stamp == 0) {
-    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) m_nodes[i].stamp = 0;
-    m_stamp = 1;
+  if (!nodesReady()) return false;
+  if (m_base + 3 > Node::kLastStamp) {
+    // Every node back to stamp 0, untouched: once per eight thousand searches.
+    std::memset(static_cast<void*>(m_nodes.get()), 0, static_cast<size_t>(w) * h * sizeof(Node));
+    m_base = 0;
   }
+  m_base += 2;
+  const unsigned int touched = m_base;
+  const unsigned int closed = m_base + 1;
+  Node* const nodes = m_nodes.get();
+  const int target = end.y * w + end.x;
   m_open.clear();
   int cx = start.x;
   int cy = start.y;
+  int c = start.y * w + start.x;
+  nodes[c] = Node::Make(0, 0, touched);
   for (;;) {
-    Node& current = touch(cy * w + cx);
-    current.closed = 1;
+    Node& current = nodes[c];
+    const long long g = current.G();
+    const unsigned int cdir = current.Direction();
+    current = Node::Make(g, cdir, closed);
     ++m_expanded;
-    const long long g = current.g;
-    const unsigned char cdir = current.direction;
-    const int x1 = std::min(cx + 1, w - 1);
-    const int y0 = std::max(cy - 1, 0);
-    const int y1 = std::min(cy + 1, h - 1);
-    for (int i = std::max(cx - 1, 0); i <= x1; ++i) {
-      for (int k = y0; k <= y1; ++k) {
-        const int index = k * w + i;
-        if (grid[index] != 0) continue;
-        Node& n = m_nodes[index];
-        if (n.stamp == m_stamp && n.closed) continue;
-        const unsigned char d = kDirection[i - cx + 1][k - cy + 1];
-        if (i == end.x && k == end.y) {
-          Node& t = touch(index);
-          t.direction = d;
-          buildRoute();
-          return true;
-        }
-        const bool diagonal = i != cx && k != cy;
-        long long cost = g + (diagonal ? kDiagonalCost : kStraightCost);
-        if (d != cdir) cost += kTurnCost;
-        if (diagonal && (grid[cy * w + i] != 0 || grid[k * w + cx] != 0)) continue;
-        Node& relaxed = touch(index);
-        if (relaxed.g != 0 && cost >= relaxed.g) continue;
-        relaxed.g = cost;
-        relaxed.direction = d;
-        const long long heuristic = (static_cast<long long>(std::abs(i - end.x)) + std::abs(k - end.y)) * kStraightCost;
-        push(index, cost + heuristic);
+    // The border ring is usually blocked, so searches seldom expand a cell on it; only such a cell
+    // has its steps checked against the grid's bounds.
+    const bool border = cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1;
+    // One step to (cx + dx, cy + dy) leaving direction code dir; true when it reaches the target.
+    auto step = [&](auto dxConst, auto dyConst, auto dirConst) {
+      constexpr int dx = decltype(dxConst)::value;
+      constexpr int dy = decltype(dyConst)::value;
+      constexpr unsigned int dir = decltype(dirConst)::value;
+      constexpr bool diagonal = dx != 0 && dy != 0;
+      if (border && (cx + dx < 0 || cx + dx >= w || cy + dy < 0 || cy + dy >= h)) return false;
+      const int index = c + dy * w + dx;
+      if (grid[index] != 0) return false;
+      Node& next = nodes[index];
+      const unsigned int stamp = next.Stamp();
+      if (stamp == closed) return false;
+      const long long known = stamp == touched ? next.G() : 0;
+      if (index == target) {
+        next = Node::Make(known, dir, touched);
+        return true;
       }
+      if (diagonal && (grid[c + dx] | grid[c + dy * w]) != 0) return false;
+      const long long cost = g + (diagonal ? kDiagonalCost : kStraightCost) + (dir != cdir ? kTurnCost : 0);
+      if (known != 0 && cost >= known) return false;
+      next = Node::Make(cost, dir, touched);
+      push(index, cost + (distance(cx + dx, end.x) + distance(cy + dy, end.y)) * kStraightCost);
+      return false;
+    };
+    // x outer, y inner, each with the direction code it leaves: routes depend on this order.
+    if (step(I<-1>(), I<-1>(), I<8>()) || step(I<-1>(), I<0>(), I<7>()) || step(I<-1>(), I<1>(), I<6>()) ||
+        step(I<0>(), I<-1>(), I<1>()) || step(I<0>(), I<1>(), I<5>()) || step(I<1>(), I<-1>(), I<2>()) ||
+        step(I<1>(), I<0>(), I<3>()) || step(I<1>(), I<1>(), I<4>())) {
+      buildRoute();
+      return true;
     }
-    int next = -1;
+    c = -1;
     while (!m_open.empty()) {
       const int candidate = pop().node;
-      const Node& n = m_nodes[candidate];
-      if (!(n.stamp == m_stamp && n.closed)) {
-        next = candidate;
+      if (nodes[candidate].Stamp() != closed) {
+        c = candidate;
         break;
       }
     }
-    if (next < 0) {
+    if (c < 0) {
       m_target = end;
       return false;
     }
-    cx = next % w;
-    cy = next / w;
+    cx = c % w;
+    cy = c / w;
   }
 }
 
@@ -265,7 +349,7 @@ void LogicFinder::buildRoute() {
   int y = m_target.y;
   int last = -1;
   for (;;) {
-    const int d = m_nodes[y * w + x].direction;
+    const int d = static_cast<int>(m_nodes[y * w + x].Direction());
     if (d != last) {
       m_route.push_back(Step{x, y, d - 1});
       last = d;
@@ -285,10 +369,10 @@ bool LogicFinder::GetPoint(IntPoint* point) {
   int x = m_target.x;
   int y = m_target.y;
   for (;;) {
-    const int d = m_nodes[y * w + x].direction;
+    const int d = static_cast<int>(m_nodes[y * w + x].Direction());
     const int px = x - kStepX[d];
     const int py = y - kStepY[d];
-    if (m_nodes[py * w + px].direction == 0) break;
+    if (m_nodes[py * w + px].Direction() == 0) break;
     x = px;
     y = py;
   }

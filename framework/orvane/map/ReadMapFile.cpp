@@ -48,17 +48,14 @@ bool readRecord(Map& map, MemoryStream& stream, const iImageSetInfo* images, iMa
         std::unique_ptr<MetaLayer> layer = map.AddMetaLayer();
         if (!layer->Load(stream)) return false;
         if (listener != nullptr) listener->OnLayer(*layer);
-        if (layer->GetMetaKind() == MetaLayer::kWalkability) {
-            MemoryStream grid;
-            writePackedGrid(*layer, grid);
-            SpriteMove::BlockChanged(grid);
-        } else if (layer->GetMetaKind() == MetaLayer::kMask) {
-            MemoryStream grid;
-            writePackedGrid(*layer, grid);
-            map.GetMask()->ReloadMask(grid);
-        }
-        layer->DestroyShow();
-        layer->Destory();
+        const int kind = layer->GetMetaKind();
+        if (kind != MetaLayer::kWalkability && kind != MetaLayer::kMask) return true;
+        MemoryStream grid;
+        writePackedGrid(*layer, grid);
+        // The layer's cells go before the grid is handed on, so at most two copies are held.
+        layer.reset();
+        if (kind == MetaLayer::kWalkability) SpriteMove::BlockChanged(grid);
+        else map.GetMask()->ReloadMask(grid);
         return true;
     }
     // A record carries no length, so an unknown kind cannot be stepped over.

@@ -93,11 +93,14 @@ void SpriteMove::BlockChanged(MemoryStream& stream) {
   const int count = reader.ReadInt();
   // Read no further than the stream holds; the grid blocks whatever the bytes do not cover.
   const int available = std::max(0, stream.GetSize() - stream.GetPosition());
-  std::vector<unsigned char> bytes(static_cast<size_t>(std::max(0, std::min(count, available))));
-  if (!bytes.empty()) reader.ReadRawData(bytes.data(), bytes.size());
+  const int stored = std::max(0, std::min(count, available));
+  // Taken straight from the stream's block: a map's grid is megabytes, copied once into the grid.
+  const unsigned char* bytes =
+      stored > 0 ? static_cast<const unsigned char*>(stream.GetRawPointer()) + stream.GetPosition() : nullptr;
+  const bool refused = !slogicblock->SetBlockData(width, height, bytes, stored);
+  if (stored > 0) stream.Seek(stored, iStream::Current);
   reader.Close();
-  const int stored = static_cast<int>(bytes.size());
-  if (slogicblock->SetBlockData(width, height, bytes.data(), stored) && stored < width * height)
+  if (!refused && stored < width * height)
     engine::log("SpriteMove::BlockChanged: %d of the %d x %d grid's bytes present; the rest stay blocked", stored,
                 width, height);
   slogicblock->InitAreaLimit();

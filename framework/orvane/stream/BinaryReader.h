@@ -50,6 +50,7 @@ class BinaryReader : public iBinaryReader {
       m_link.cursor += sizeof v;
       return v;
     }
+    if (m_link.memory && m_link.memory->ReadInline(&v, sizeof v)) return v;
     ReadBytes(&v, sizeof v);
     return v;
   }

@@ -47,6 +47,7 @@ class BinaryWriter : public iBinaryWriter {
       m_link.cursor += sizeof value;
       return;
     }
+    if (m_link.memory && m_link.memory->WriteInline(&value, sizeof value)) return;
     WriteBytes(&value, sizeof value);
   }
   // All n bytes or none: a mapped write never passes the end of the block.

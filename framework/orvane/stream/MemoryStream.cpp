@@ -25,6 +25,7 @@ void MemoryStream::SetSize(int bytes) {
 void MemoryStream::SetAccessMode(AccessMode mode) {
   KV_CHECK(!m_open);
   m_accessMode = mode;
+  UpdateInline();
 }
 
 void MemoryStream::SetAccessPattern(AccessPattern pattern) {
@@ -35,6 +36,7 @@ void MemoryStream::SetAccessPattern(AccessPattern pattern) {
 bool MemoryStream::Open() {
   KV_CHECK(!m_open);
   m_open = true;
+  UpdateInline();
   m_position = 0;
   return true;
 }
@@ -43,6 +45,7 @@ void MemoryStream::Close() {
   KV_CHECK(m_open);
   if (m_mapped) Unmap();
   m_open = false;
+  UpdateInline();
 }
 
 void MemoryStream::Write(const void* source, int count) {
@@ -111,6 +114,7 @@ void* MemoryStream::Map() {
   KV_CHECK(!m_mapped);
   KV_CHECK(m_size > 0);
   m_mapped = true;
+  UpdateInline();
   return m_block;
 }
 
@@ -119,6 +123,7 @@ void MemoryStream::Unmap() {
   KV_CHECK(CanBeMapped());
   KV_CHECK(m_mapped);
   m_mapped = false;
+  UpdateInline();
 }
 
 void* MemoryStream::GetRawPointer() {
@@ -137,6 +142,13 @@ void MemoryStream::InitRawPointer(void* block, int count) {
   if (!m_open) Open();
 }
 
+void MemoryStream::UpdateInline() {
+  const bool usable = m_open && !m_mapped;
+  m_inlineRead = usable && (m_accessMode == ReadAccess || m_accessMode == ReadWriteAccess);
+  m_inlineWrite =
+      usable && (m_accessMode == WriteAccess || m_accessMode == AppendAccess || m_accessMode == ReadWriteAccess);
+}
+
 bool MemoryStream::Grow(int more) {
   if (!KV_CHECK(more > 0)) return false;
   if (!KV_CHECK(static_cast<int64_t>(m_size) + more > m_capacity)) return false;
@@ -149,12 +161,12 @@ bool MemoryStream::Grow(int more) {
   return ReplaceBlock(static_cast<int>(needed));
 }
 
+// Only ever grows the block. realloc keeps the bytes and, for large blocks, moves pages instead of
+// copying and faulting them in again.
 bool MemoryStream::ReplaceBlock(int bytes) {
-  unsigned char* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)));
+  unsigned char* block = static_cast<unsigned char*>(std::realloc(m_block, static_cast<size_t>(bytes)));
   if (!KV_CHECK(block != nullptr)) return false;
   int kept = m_size < bytes ? m_size : bytes;
-  if (kept > 0) std::memcpy(block, m_block, static_cast<size_t>(kept));
-  std::free(m_block);
   m_block = block;
   m_capacity = bytes;
   m_size = kept;

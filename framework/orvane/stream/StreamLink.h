@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "framework/orvane/stream/iStream.h"
+#include "framework/orvane/stream/MemoryStream.h"
 
 // The stream a reader or writer works on, who owns it, and the mapped window. It holds no checks:
 // the reader and the writer check their own preconditions and log them as theirs.
@@ -31,6 +31,7 @@ struct StreamLink {
     mapped = mappingEnabled && stream->CanBeMapped();
     cursor = mapped ? static_cast<unsigned char*>(stream->Map()) : nullptr;
     end = cursor ? cursor + stream->GetSize() : nullptr;
+    memory = mapped ? nullptr : dynamic_cast<MemoryStream*>(stream);
   }
   void Detach() {
     if (!attached && stream && stream->IsOpen()) stream->Close();
@@ -38,6 +39,7 @@ struct StreamLink {
     mapped = false;
     cursor = nullptr;
     end = nullptr;
+    memory = nullptr;
   }
   size_t Left() const { return static_cast<size_t>(end - cursor); }
 
@@ -49,4 +51,5 @@ struct StreamLink {
   bool mapped = false;
   unsigned char* cursor = nullptr;
   unsigned char* end = nullptr;
+  MemoryStream* memory = nullptr;  // unmapped on a memory stream: fixed-size values take its inline path
 };

@@ -1,6 +1,8 @@
 -- What the desktop host's demo run does on its own: a screenshot of the login scene, a tap that
 -- goes on to the world, a screenshot of the world, then the end of the run. Shots go to the folder
--- named by --arg shots=DIR; --arg frames=N sets the last frame. Without the host it does nothing.
+-- named by --arg shots=DIR; --arg frames=N sets the last frame, --arg tap=N the frame of the tap
+-- (default: two after the login shot, halfway). Without the host, or with
+-- --arg play=manual (someone plays in the window), it does nothing.
 local demo = {}
 
 local loginShot, tapAt, worldShot, last
@@ -8,7 +10,7 @@ local loginShot, tapAt, worldShot, last
 function demo.start(game)
   last = tonumber(game.args.frames or "") or 40
   loginShot = math.floor(last / 2)
-  tapAt = loginShot + 2
+  tapAt = tonumber(game.args.tap or "") or loginShot + 2
   worldShot = last - 2
 end
 
@@ -20,7 +22,7 @@ local function shot(game, name)
 end
 
 function demo.tick(game, frame)
-  if not kvhost then return end
+  if not kvhost or game.args.play == "manual" then return end
   if frame == loginShot then shot(game, "login") end
   if frame == tapAt then
     local centre = game.origin.x + game.size.width / 2

@@ -1,9 +1,10 @@
 -- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop and a
--- title bar that slides in, in its UI container; a tap anywhere goes on) and "world" (the game
+-- title bar that slides in and rests at the top by frame 30, in its UI container; a tap anywhere
+-- goes on) and "world" (the game
 -- container's ground with a dialog panel above it). Each tells the log when it enters and leaves.
 local scenes = {}
 
-local bar
+local bar, barRest
 
 local function log(text)
   print("sample: " .. text)
@@ -27,6 +28,7 @@ local function buildLogin(scene, game)
   scene:addUILayer(backdrop)
   bar = LayerColor:create(Color4B(230, 180, 40, 255), size.width, 80)
   bar:setPosition(origin.x, origin.y + size.height)
+  barRest = origin.y + size.height - 80
   scene:addUILayer(bar)
   -- Claims every touch; the one that ends goes on to the world.
   scene:registerScriptTouchHandler(function(code)
@@ -60,7 +62,7 @@ end
 function scenes.tick(game, frame)
   if game.scene ~= "login" then return end
   local step = math.min(frame, 20) / 20
-  bar:setPositionY(bar:getPositionY() - 4 * step)
+  bar:setPositionY(math.max(barRest, bar:getPositionY() - 4 * step))
 end
 
 return scenes

@@ -1,4 +1,4 @@
-#include "framework/orvane/download/Base64Code.h"
+#include "framework/orvane/utils/Base64Code.h"
 
 #include <array>
 #include <cstdint>

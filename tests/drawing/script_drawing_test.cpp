@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/base/AutoreleasePool.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Scene.h"
+#include "tests/support/EngineEnv.h"
+#include "tests/support/GLContext.h"
+#include "tests/support/LuaFixture.h"
+
+namespace {
+
+using Pixel = kvtest::GLContext::Pixel;
+
+// Scripts against a running scene on a 64 x 64 headless frame.
+class ScriptDrawing : public kvtest::LuaFixture {
+ protected:
+  void SetUp() override {
+    LuaFixture::SetUp();
+    ASSERT_TRUE(gl.open(64, 64));
+    engine::Director::getInstance()->setOpenGLView(gl.view());
+    engine::Director::getInstance()->runWithScene(engine::Scene::create());
+    engine::Director::getInstance()->mainLoop(0.f);
+  }
+  void TearDown() override {
+    LuaFixture::TearDown();
+    engine::Director::purgeDirector();
+    engine::PoolManager::purgePoolManager();
+  }
+  Pixel pixel(int x, int y) const { return gl.pixelAt(x, 63 - y); }
+  // Runs a chunk that must fail; its error message.
+  std::string errorOf(const std::string& code) {
+    log_.clear();
+    EXPECT_NE(tryRun(code), 0) << code;
+    for (const std::string& line : log_.texts())
+      if (line.rfind("test chunk failed: ", 0) == 0) return line;
+    return "";
+  }
+
+  kvtest::EngineEnv env;
+  kvtest::GLContext gl;
+};
+
+TEST_F(ScriptDrawing, ValuesObjectsAndColourNodes) {
+  const struct {
+    const char* expression;
+    const char* want;
+  } cases[] = {
+      {"Color3B(1, 2, 3).g", "2"},
+      {"Color4B(1, 2, 3, 4).a", "4"},
+      {"kVertexAttribPosition .. kVertexAttribColor .. kVertexAttribTexCoords .. kVertexAttribCount", "0123"},
+      {"kUniformPMatrix .. kUniformMVMatrix .. kUniformMVPMatrix .. kUniformTime .. kUniformSinTime", "01234"},
+      {"kUniformCosTime .. kUniformRandom .. kUniformSampler .. kUniformSampler1 .. kUniformCount", "56789"},
+      {"kTexture2DPixelFormatRGB565", "1"},
+      {"Node:create():isSingleReference()", "true"},
+      {"(function() local n = Node:create(); return n:isEqual(n) end)()", "true"},
+      {"Node:create():isEqual(Node:create())", "false"},
+      {"Node:create():copy()", "nil"},
+      {"(function() local r = NodeRGBA:create(); r:setOpacity(128); return r:getOpacity() end)()", "128"},
+      {"(function() local r = NodeRGBA:create(); r:setColor(Color3B(10, 20, 30)); return r:getColor().g end)()",
+       "20"},
+      {"(function() local r = NodeRGBA:create(); r:setOpacity(77); return r.__RGBAProtocol__:getOpacity() end)()",
+       "77"},
+      {"(function() local r = NodeRGBA:create(); r:setCascadeOpacityEnabled(true);"
+       " return r:isCascadeOpacityEnabled() end)()",
+       "true"},
+      {"(function() local n = Node:create(); n:setContentSize(Size(10, 20)); return n:getContentSize().height end)()",
+       "20"},
+      {"(function() local n = Node:create(); n:setContentSize(Size(10, 20)); n:setAnchorPoint(Point(0.5, 0.5));"
+       " n:setPosition(100, 50); local w = n:convertToWorldSpace(Point(0, 0));"
+       " local b = n:convertToNodeSpace(Point(100, 50)); local r = n:boundingBox();"
+       " return table.concat({w.x, w.y, b.x, b.y, r.origin.x, r.origin.y, r.size.width}, ',') end)()",
+       "95,40,5,10,95,40,10"},
+      {"(function() local n = Node:create(); return n:getShaderProgram() end)()", "nil"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eval(c.expression), c.want) << c.expression;
+  EXPECT_TRUE(log_.has("Object: this object cannot be copied"));
+}
+
+TEST_F(ScriptDrawing, RenderTextureAndProgramsDrawFromAScript) {
+  run("local scene = Director:getInstance():getRunningScene()\n"
+      "local rt = RenderTexture:create(16, 16, kTexture2DPixelFormatRGB565)\n"
+      "rt:beginWithClear(1, 0, 0, 1)\n"
+      "drawingInside = rt:isDrawing()\n"
+      "rt:endDraw()\n"
+      "rt:setPosition(16, 16)\n"
+      "scene:addChild(rt)\n"
+      "hasSprite = rt:getSprite() ~= nil\n"
+      "local p = GLProgram:new()\n"
+      "p:initWithVertexShaderByteArray(\n"
+      "  'attribute vec4 a_position; uniform mat4 u_MVPMatrix;'\n"
+      "  .. 'void main() { gl_Position = u_MVPMatrix * a_position; }',\n"
+      "  'precision mediump float; uniform vec4 u_tint; void main() { gl_FragColor = u_tint; }')\n"
+      "p:addAttribute('a_position', kVertexAttribPosition)\n"
+      "linked = p:link()\n"
+      "p:updateUniforms()\n"
+      "p:setUniformLocationWith4fv(p:getUniformLocationForName('u_tint'), {0, 0, 1, 1})\n"
+      "ShaderCache:sharedShaderCache():addProgram(p, 'ScriptTint')\n"
+      "p:release()\n"
+      "local layer = LayerColor:create(Color4B(255, 255, 255, 255), 16, 16)\n"
+      "layer:setPosition(40, 40)\n"
+      "layer:setShaderProgram(ShaderCache:sharedShaderCache():programForKey('ScriptTint'))\n"
+      "scene:addChild(layer)");
+  EXPECT_EQ(eval("tostring(drawingInside) .. tostring(hasSprite) .. tostring(linked)"), "truetruetrue");
+  engine::Director::getInstance()->mainLoop(0.f);
+  EXPECT_EQ(pixel(16, 16), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(48, 48), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(32, 32), (Pixel{0, 0, 0, 255}));
+  EXPECT_EQ(eval("Director:getInstance():getDrawCalls()"), "2");
+  EXPECT_EQ(eval("Director:getInstance():getStateChanges() > 0"), "true");
+  EXPECT_EQ(eval("Director:getInstance():getTexturesResident() >= 1"), "true");
+}
+
+TEST_F(ScriptDrawing, ScriptMistakesAreErrorsNamingTheFunction) {
+  run("p = GLProgram:new(); n = Node:create(); n:retain()");
+  const struct {
+    const char* code;
+    const char* names;
+  } cases[] = {
+      {"p:setUniformLocationWith4fv(0, {1, 2})",
+       "GLProgram:setUniformLocationWith4fv: 1 values of 4 numbers needed, the table holds 2 numbers"},
+      {"p:setUniformLocationWith2iv(0, {1, 'x'})", "GLProgram:setUniformLocationWith2iv: value 2 is not a number"},
+      {"p:setUniformLocationWithMatrix4fv(0)", "GLProgram:setUniformLocationWithMatrix4fv(location, values[, count])"},
+      {"p:setUniformLocationWith3fv(0, {1, 2, 3}, 0)", "GLProgram:setUniformLocationWith3fv: 0 values of 3 numbers"},
+      {"p:setUniformLocationWith3fv(0, {1, 2, 3}, 2)", "GLProgram:setUniformLocationWith3fv: 2 values of 3 numbers"},
+      {"GLProgram.setUniformsForBuiltins(n)", "invalid 'self' in function 'GLProgram:setUniformsForBuiltins'"},
+      {"GLProgram.setUniformLocationWith2fv(n, 0, {1, 2})",
+       "invalid 'self' in function 'GLProgram:setUniformLocationWith2fv'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(errorOf(c.code).find(c.names), std::string::npos)
+        << c.code << "\n" << ::testing::PrintToString(log_.texts());
+  }
+  EXPECT_EQ(eval("RenderTexture:create(0, 8)"), "nil");
+  EXPECT_TRUE(log_.contains("RenderTexture: 0x8 refused"));
+  run("n:release(); p:delete()");
+}
+
+}  // namespace
