@@ -6,6 +6,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/director/Director.h"
@@ -14,8 +15,6 @@ extern "C" {
 #include "engine/gl/GLProgram.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
-#include <memory>
-
 #include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/ScriptHandler.h"

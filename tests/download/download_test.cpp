@@ -427,16 +427,8 @@ class DownloadBindings : public kvtest::LuaFixture {
 
 TEST_F(DownloadBindings, AReplacedDelegateHandlerIsFreed) {
   engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
-  run("function f() end");
-  engine::ScriptHandler held = heldHandlerOf("f");
-  const int first = held.get();
   KvDownLoadDelegateLua* delegate = new KvDownLoadDelegateLua();
-  delegate->setHandler(std::move(held));
-  EXPECT_TRUE(isRegistered(first));
-  const int second = handlerOf("f");
-  delegate->setHandler(engine::ScriptHandler(engine_, second));
-  EXPECT_FALSE(isRegistered(first));
-  EXPECT_TRUE(isRegistered(second));
+  const int second = expectReplacementFrees([&](engine::ScriptHandler h) { delegate->setHandler(std::move(h)); });
   delegate->release();
   EXPECT_FALSE(isRegistered(second)) << "the last handler goes with the delegate";
   engine::ScriptEngineManager::sharedManager()->removeScriptEngine();

@@ -98,16 +98,8 @@ TEST_F(HttpToolsTest, LogsLeaveOutTheQueryAndTheSharedInstanceIsOne) {
 }
 
 TEST_F(HttpToolsTest, ReplacedAndDestroyedHandlersAreFreed) {
-  run("function f() end");
-  engine::ScriptHandler held = heldHandlerOf("f");
-  const int first = held.get();
   HttpTools* tools = new HttpTools();
-  tools->registLuaCallBack(std::move(held));
-  EXPECT_TRUE(isRegistered(first));
-  const int second = handlerOf("f");
-  tools->registLuaCallBack(engine::ScriptHandler(engine_, second));
-  EXPECT_FALSE(isRegistered(first));
-  EXPECT_TRUE(isRegistered(second));
+  const int second = expectReplacementFrees([&](engine::ScriptHandler h) { tools->registLuaCallBack(std::move(h)); });
   tools->release();
   EXPECT_FALSE(isRegistered(second));
 }

@@ -32,6 +32,14 @@ class ServiceTest : public kvtest::GameServerTest {
     ASSERT_TRUE(service_->isConnected());
   }
 
+  // A connect that works, as the marker of a "nothing else arrives" check: its notice comes first.
+  void expectOnlyTheMarkerConnect() {
+    service_->connect("127.0.0.1", port());
+    std::vector<Notice> notices = collect(*service_, 1);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, KvSocketCommService::kKindConnected);
+  }
+
   // Queues a plain frame the way Network does: the length in host order, the flag, the message.
   void send(const std::string& message) {
     uint16_t length = static_cast<uint16_t>(message.size() + 1);
@@ -62,22 +70,14 @@ TEST_F(ServiceTest, RefusedConnectGivesOneCloseNoticeWithCurlsCode) {
   EXPECT_EQ(notices[0].kind, KvSocketCommService::kKindClosed);
   EXPECT_EQ(notices[0].code, CURLE_COULDNT_CONNECT);
   EXPECT_FALSE(service_->isConnected());
-  // A connect that works is the marker: only its notice may follow.
-  service_->connect("127.0.0.1", port());
-  std::vector<Notice> later = collect(*service_, 1);
-  ASSERT_EQ(later.size(), 1u);
-  EXPECT_EQ(later[0].kind, KvSocketCommService::kKindConnected);
+  expectOnlyTheMarkerConnect();
 }
 
 TEST_F(ServiceTest, DisconnectQueuesNoNotice) {
   connect();
   service_->disconnect();
   ASSERT_TRUE(waitFor([&] { return !service_->isConnected(); }));
-  // A new connect is the marker: its notice is the first one.
-  service_->connect("127.0.0.1", port());
-  std::vector<Notice> notices = collect(*service_, 1);
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].kind, KvSocketCommService::kKindConnected);
+  expectOnlyTheMarkerConnect();
 }
 
 TEST_F(ServiceTest, StartsAgainAfterShutDownAndReconnects) {
@@ -121,10 +121,7 @@ TEST_F(ServiceTest, PacketsOfADroppedConnectionNeverGoOutOnTheNextOne) {
   // Queued by a caller that had not yet seen the drop.
   send(unhex("0007dead"));
   send(unhex("0007beef"));
-  service_->connect("127.0.0.1", port());
-  std::vector<Notice> reconnected = collect(*service_, 1);
-  ASSERT_EQ(reconnected.size(), 1u);
-  ASSERT_EQ(reconnected[0].kind, KvSocketCommService::kKindConnected);
+  expectOnlyTheMarkerConnect();
   send(unhex("0009"));
   std::vector<Notice> echo = collect(*service_, 1);
   ASSERT_EQ(echo.size(), 1u);

@@ -245,15 +245,11 @@ TEST_F(SimulatorTest, ScriptsSeeTheNetworkClassesByTheirNames) {
 }
 
 TEST_F(SimulatorTest, AReplacedConnectionHandlerIsFreed) {
-  run("function handler() end");
-  engine::ScriptHandler held = heldHandlerOf("handler");
-  const int first = held.get();
-  simulator_->setTpcConnectionHandler(std::move(held));
-  EXPECT_TRUE(isRegistered(first));
-  const int second = handlerOf("handler");
-  simulator_->setTpcConnectionHandler(engine::ScriptHandler(engine_, second));
-  EXPECT_FALSE(isRegistered(first));
-  EXPECT_TRUE(isRegistered(second));
+  const int second =
+      expectReplacementFrees([&](engine::ScriptHandler h) { simulator_->setTpcConnectionHandler(std::move(h)); });
+  KvGameSimulator::purgeGameSimulator();
+  simulator_ = nullptr;
+  EXPECT_FALSE(isRegistered(second)) << "the last handler goes with the simulator";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "framework/orvane/download/KvDownLoadDelegateLua.h"
 
+#include <utility>
+
 #include "engine/director/Director.h"
 #include "engine/director/Scheduler.h"
 #include "engine/script/LuaEngine.h"
-
-#include <utility>
 
 namespace {
 const float kDeliveryInterval = 0.3f;

@@ -1,5 +1,7 @@
 #include "framework/orvane/game/KvGameScene.h"
 
+#include <utility>
+
 #include "engine/base/Log.h"
 #include "engine/script/LuaEngine.h"
 

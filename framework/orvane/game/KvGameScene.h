@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 
 #include "engine/script/ScriptHandler.h"
 #include "framework/orvane/game/RTLayer.h"

@@ -1,10 +1,10 @@
 #include "framework/orvane/package/KvPackgePatchLuaDelegate.h"
 
+#include <utility>
+
 #include "engine/director/Director.h"
 #include "engine/director/Scheduler.h"
 #include "engine/script/LuaEngine.h"
-
-#include <utility>
 
 KvPackgePatchLuaDelegate::KvPackgePatchLuaDelegate() {
   engine::Director::getInstance()->getScheduler()->scheduleSelector(
