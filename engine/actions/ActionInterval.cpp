@@ -11,18 +11,6 @@ namespace engine {
 
 namespace {
 
-// new + init + autorelease, or null when init refuses.
-template <class T, class Init>
-T* make(Init init) {
-  auto* action = new T();
-  if (!init(action)) {
-    action->release();
-    return nullptr;
-  }
-  action->autorelease();
-  return action;
-}
-
 // Folds a list left into nested pairs: ((a, b), c)...
 template <class T>
 T* fold(const std::vector<FiniteTimeAction*>& actions) {
@@ -56,7 +44,7 @@ void ActionInterval::step(float dt) {
 }
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second) {
-  return make<Sequence>([=](Sequence* s) { return s->initWithTwoActions(first, second); });
+  return createInitializedWith<Sequence>([=](Sequence* s) { return s->initWithTwoActions(first, second); });
 }
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) { return fold<Sequence>(actions); }
@@ -123,7 +111,7 @@ void Sequence::update(float time) {
 }
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second) {
-  return make<Spawn>([=](Spawn* s) { return s->initWithTwoActions(first, second); });
+  return createInitializedWith<Spawn>([=](Spawn* s) { return s->initWithTwoActions(first, second); });
 }
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return fold<Spawn>(actions); }
@@ -164,7 +152,7 @@ void Spawn::update(float time) {
 }
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
-  return make<RepeatForever>([=](RepeatForever* r) { return r->initWithAction(action); });
+  return createInitializedWith<RepeatForever>([=](RepeatForever* r) { return r->initWithAction(action); });
 }
 
 RepeatForever::~RepeatForever() {
@@ -198,13 +186,13 @@ void RepeatForever::step(float dt) {
 }
 
 DelayTime* DelayTime::create(float duration) {
-  return make<DelayTime>([=](DelayTime* d) { return d->initWithDuration(duration); });
+  return createInitializedWith<DelayTime>([=](DelayTime* d) { return d->initWithDuration(duration); });
 }
 
 void DelayTime::update(float) {}
 
 MoveBy* MoveBy::create(float duration, const Point& delta) {
-  return make<MoveBy>([=](MoveBy* m) { return m->initWithDuration(duration, delta); });
+  return createInitializedWith<MoveBy>([=](MoveBy* m) { return m->initWithDuration(duration, delta); });
 }
 
 bool MoveBy::initWithDuration(float duration, const Point& delta) {
@@ -223,7 +211,7 @@ void MoveBy::update(float time) {
 }
 
 MoveTo* MoveTo::create(float duration, const Point& position) {
-  return make<MoveTo>([=](MoveTo* m) { return m->initWithDuration(duration, position); });
+  return createInitializedWith<MoveTo>([=](MoveTo* m) { return m->initWithDuration(duration, position); });
 }
 
 bool MoveTo::initWithDuration(float duration, const Point& position) {
@@ -240,7 +228,7 @@ void MoveTo::startWithTarget(Node* target) {
 ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
-  return make<ScaleTo>([=](ScaleTo* s) { return s->initWithDuration(duration, scaleX, scaleY); });
+  return createInitializedWith<ScaleTo>([=](ScaleTo* s) { return s->initWithDuration(duration, scaleX, scaleY); });
 }
 
 bool ScaleTo::initWithDuration(float duration, float scaleX, float scaleY) {
@@ -263,7 +251,7 @@ void ScaleTo::update(float time) {
 }
 
 FadeTo* FadeTo::create(float duration, unsigned char opacity) {
-  return make<FadeTo>([=](FadeTo* f) { return f->initWithDuration(duration, opacity); });
+  return createInitializedWith<FadeTo>([=](FadeTo* f) { return f->initWithDuration(duration, opacity); });
 }
 
 bool FadeTo::initWithDuration(float duration, unsigned char opacity) {

@@ -46,6 +46,18 @@ T* createInitialized() {
   return object;
 }
 
+// The same with an initialiser of the caller's: init(object) decides, as for create(file, rect).
+template <class T, class Init>
+T* createInitializedWith(Init init) {
+  T* object = new T();
+  if (!init(object)) {
+    object->release();
+    return nullptr;
+  }
+  object->autorelease();
+  return object;
+}
+
 // A member function called by the scheduler with the time since its previous call.
 using SEL_SCHEDULE = void (Object::*)(float);
 

@@ -23,4 +23,18 @@ void drawColorQuad(const float vertices[8], const float rgba[16]) {
   GLStateCache::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+void drawLine(const Mat4& mvp, float x0, float y0, float x1, float y1, const float rgba[4]) {
+  GLProgram* program = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionColor);
+  if (!KV_CHECK(program)) return;
+  program->use();
+  program->setUniformForMVPMatrix(mvp);
+  const float vertices[4] = {x0, y0, x1, y1};
+  const float colours[8] = {rgba[0], rgba[1], rgba[2], rgba[3], rgba[0], rgba[1], rgba[2], rgba[3]};
+  GLStateCache::enableVertexAttribs(kVertexAttribFlagPosition | kVertexAttribFlagColor);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+  glVertexAttribPointer(kVertexAttribColor, 4, GL_FLOAT, GL_FALSE, 0, colours);
+  GLStateCache::drawArrays(GL_LINES, 0, 2);
+}
+
 }  // namespace engine

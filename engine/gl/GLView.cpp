@@ -90,7 +90,35 @@ GLView* GLView::sharedOpenGLView() {
   return sharedView();
 }
 
+namespace {
+
+std::vector<std::pair<unsigned, std::function<void()>>>& purgeHooks() {
+  static std::vector<std::pair<unsigned, std::function<void()>>> hooks;
+  return hooks;
+}
+
+}  // namespace
+
+unsigned GLView::addPurgeHook(std::function<void()> hook) {
+  static unsigned next = 0;
+  purgeHooks().emplace_back(++next, std::move(hook));
+  return next;
+}
+
+void GLView::removePurgeHook(unsigned id) {
+  auto& hooks = purgeHooks();
+  for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+    if (it->first == id) {
+      hooks.erase(it);
+      return;
+    }
+  }
+}
+
 void GLView::purgeSharedOpenGLView() {
+  // A hook may remove itself (or others) while the copy runs.
+  auto hooks = purgeHooks();
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) it->second();
   // Programs and textures are names inside the context that is about to go.
   ShaderCache::purgeSharedShaderCache();
   TextureCache::purgeSharedTextureCache();

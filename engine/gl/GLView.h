@@ -4,6 +4,7 @@
 // frame. Leans on EGL, GLES2 and the texture layer's Image for PNG.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ class GLView {
   static GLView* sharedOpenGLView();
   // Destroys the view, its context and the caches whose GL objects live in that context.
   static void purgeSharedOpenGLView();
+  // Caches above the engine that hold GL objects drop them here, before the context goes; the
+  // hooks run at every purge, last added first. Returns an id for removePurgeHook (never 0).
+  static unsigned addPurgeHook(std::function<void()> hook);
+  static void removePurgeHook(unsigned id);
 
   GLView(const GLView&) = delete;
   GLView& operator=(const GLView&) = delete;

@@ -41,9 +41,18 @@ void Layer::setTouchPriority(int priority) {
   }
 }
 
+void Layer::setSwallowsTouches(bool swallows) {
+  if (swallowsTouches_ == swallows) return;
+  swallowsTouches_ = swallows;
+  if (touchRegistered_) {
+    unregisterWithTouchDispatcher();
+    registerWithTouchDispatcher();
+  }
+}
+
 void Layer::registerWithTouchDispatcher() {
   if (touchRegistered_) return;
-  Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, true);
+  Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, touchPriority_, swallowsTouches_);
   touchRegistered_ = true;
 }
 

@@ -23,6 +23,9 @@ class Layer : public Node, public TouchDelegate {
   // Applies from the next registration (re-registers a running layer).
   void setTouchPriority(int priority);
   int getTouchPriority() const { return touchPriority_; }
+  // Whether a touch this layer claims is kept from delegates below it (the default); applies from
+  // the next registration, like the priority.
+  void setSwallowsTouches(bool swallows);
   // Registers with the Director's touch dispatcher; subclasses may choose another priority or swallow.
   virtual void registerWithTouchDispatcher();
   void unregisterWithTouchDispatcher();
@@ -46,6 +49,7 @@ class Layer : public Node, public TouchDelegate {
   bool touchEnabled_ = false;
   bool touchRegistered_ = false;
   int touchPriority_ = 0;
+  bool swallowsTouches_ = true;
   ScriptTouchHandler scriptTouchHandler_;
 };
 

@@ -3,7 +3,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLStateCache.h"
-#include "engine/gl/ShaderCache.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -13,20 +12,7 @@
 namespace engine {
 namespace {
 
-template <class Init>
-Sprite* made(Init init) {
-  auto* sprite = new Sprite();
-  if (!init(sprite)) {
-    sprite->release();
-    return nullptr;
-  }
-  sprite->autorelease();
-  return sprite;
-}
-
-Rect wholeTexture(Texture2D* texture) {
-  return texture ? Rect(Point(), texture->getContentSize()) : Rect();
-}
+Rect wholeTexture(Texture2D* texture) { return texture ? Rect(Point(), texture->getContentSize()) : Rect(); }
 
 void placeVertex(V3F_C4B_T2F& vertex, float x, float y) {
   vertex.x = x;
@@ -39,11 +25,11 @@ void placeVertex(V3F_C4B_T2F& vertex, float x, float y) {
 Sprite* Sprite::create() { return createInitialized<Sprite>(); }
 
 Sprite* Sprite::create(const std::string& file) {
-  return made([&](Sprite* s) { return s->initWithFile(file, nullptr); });
+  return createInitializedWith<Sprite>([&](Sprite* s) { return s->initWithFile(file, nullptr); });
 }
 
 Sprite* Sprite::create(const std::string& file, const Rect& rect) {
-  return made([&](Sprite* s) { return s->initWithFile(file, &rect); });
+  return createInitializedWith<Sprite>([&](Sprite* s) { return s->initWithFile(file, &rect); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) { return createWithTexture(texture, wholeTexture(texture)); }
@@ -53,11 +39,11 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
     log("Sprite: no texture to make a sprite with");
     return nullptr;
   }
-  return made([&](Sprite* s) { return s->initWithTexture(texture, rect, false); });
+  return createInitializedWith<Sprite>([&](Sprite* s) { return s->initWithTexture(texture, rect, false); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
-  return made([&](Sprite* s) { return s->initWithSpriteFrame(frame); });
+  return createInitializedWith<Sprite>([&](Sprite* s) { return s->initWithSpriteFrame(frame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
@@ -82,12 +68,9 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 }
 
 bool Sprite::initWithFile(const std::string& file, const Rect* rect) {
+  // The texture cache logs why a picture cannot be had.
   Texture2D* texture = TextureCache::sharedTextureCache()->addImage(file);
-  if (!texture) {
-    log("Sprite: cannot load %s", file.c_str());
-    return false;
-  }
-  return initWithTexture(texture, rect ? *rect : wholeTexture(texture), false);
+  return texture && initWithTexture(texture, rect ? *rect : wholeTexture(texture), false);
 }
 
 bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
@@ -111,12 +94,16 @@ void Sprite::setTexture(Texture2D* texture) {
   if (texture_) texture_->release();
   texture_ = texture;
   updateBlendFunc();
+  // The rectangle stays in texels, so its coordinates follow the new texture's size.
+  setTextureCoords();
+  dirty_ = true;
 }
 
 void Sprite::updateBlendFunc() {
   // Premultiplied texels already carry their alpha in the colour.
   const bool premultiplied = texture_ && texture_->hasPremultipliedAlpha();
-  blendFunc_ = premultiplied ? BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA} : BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+  blendFunc_ =
+      premultiplied ? BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA} : BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
   setOpacityModifyRGB(premultiplied);
 }
 
@@ -247,13 +234,8 @@ void Sprite::updateTransform() {
 }
 
 void Sprite::draw() {
-  if (batchNode_ || !texture_) return;
-  Director* director = Director::getInstance();
-  if (!director->isContextReady()) return;
-  GLProgram* program = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionTextureColor);
-  if (!KV_CHECK(program)) return;
-  program->use();
-  program->setUniformForMVPMatrix(director->getProjectionMatrix() * director->getModelViewStack().top());
+  if (batchNode_ || !texture_ || !Director::getInstance()->isContextReady()) return;
+  if (!useShaderProgram() && !TextureAtlas::useDefaultProgram()) return;
   GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
   GLStateCache::bindTexture2D(texture_->getName());
   TextureAtlas::setVertexPointers(&quad_);

@@ -5,7 +5,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLStateCache.h"
-#include "engine/gl/ShaderCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TextureAtlas.h"
 #include "engine/textures/Texture2D.h"
@@ -14,23 +13,12 @@
 namespace engine {
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& file, unsigned int capacity) {
-  auto* batch = new SpriteBatchNode();
-  if (!batch->initWithFile(file, capacity)) {
-    batch->release();
-    return nullptr;
-  }
-  batch->autorelease();
-  return batch;
+  return createInitializedWith<SpriteBatchNode>([&](SpriteBatchNode* b) { return b->initWithFile(file, capacity); });
 }
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, unsigned int capacity) {
-  auto* batch = new SpriteBatchNode();
-  if (!batch->initWithTexture(texture, capacity)) {
-    batch->release();
-    return nullptr;
-  }
-  batch->autorelease();
-  return batch;
+  return createInitializedWith<SpriteBatchNode>(
+      [&](SpriteBatchNode* b) { return b->initWithTexture(texture, capacity); });
 }
 
 SpriteBatchNode::~SpriteBatchNode() {
@@ -40,12 +28,9 @@ SpriteBatchNode::~SpriteBatchNode() {
 }
 
 bool SpriteBatchNode::initWithFile(const std::string& file, unsigned int capacity) {
+  // The texture cache logs why a picture cannot be had.
   Texture2D* texture = TextureCache::sharedTextureCache()->addImage(file);
-  if (!texture) {
-    log("SpriteBatchNode: cannot load %s", file.c_str());
-    return false;
-  }
-  return initWithTexture(texture, capacity);
+  return texture && initWithTexture(texture, capacity);
 }
 
 bool SpriteBatchNode::initWithTexture(Texture2D* texture, unsigned int capacity) {
@@ -150,14 +135,9 @@ void SpriteBatchNode::visit() {
 }
 
 void SpriteBatchNode::draw() {
-  if (!textureAtlas_ || textureAtlas_->getTotalQuads() == 0) return;
-  Director* director = Director::getInstance();
-  if (!director->isContextReady()) return;
+  if (!textureAtlas_ || textureAtlas_->getTotalQuads() == 0 || !Director::getInstance()->isContextReady()) return;
   for (Sprite* sprite : descendants_) sprite->updateTransform();
-  GLProgram* program = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionTextureColor);
-  if (!KV_CHECK(program)) return;
-  program->use();
-  program->setUniformForMVPMatrix(director->getProjectionMatrix() * director->getModelViewStack().top());
+  if (!useShaderProgram() && !TextureAtlas::useDefaultProgram()) return;
   GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
   textureAtlas_->drawQuads();
 }

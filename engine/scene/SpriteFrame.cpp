@@ -5,20 +5,6 @@
 #include "engine/textures/TextureCache.h"
 
 namespace engine {
-namespace {
-
-template <class Init>
-SpriteFrame* made(Init init) {
-  auto* frame = new SpriteFrame();
-  if (!init(frame)) {
-    frame->release();
-    return nullptr;
-  }
-  frame->autorelease();
-  return frame;
-}
-
-}  // namespace
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) {
   return create(filename, rect, false, Point(), rect.size);
@@ -26,7 +12,8 @@ SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) 
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated, const Point& offset,
                                  const Size& originalSize) {
-  return made([&](SpriteFrame* f) { return f->initWithTextureFilename(filename, rect, rotated, offset, originalSize); });
+  return createInitializedWith<SpriteFrame>(
+      [&](SpriteFrame* f) { return f->initWithTextureFilename(filename, rect, rotated, offset, originalSize); });
 }
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect) {
@@ -35,7 +22,8 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Point& offset,
                                             const Size& originalSize) {
-  return made([&](SpriteFrame* f) { return f->initWithTexture(texture, rect, rotated, offset, originalSize); });
+  return createInitializedWith<SpriteFrame>(
+      [&](SpriteFrame* f) { return f->initWithTexture(texture, rect, rotated, offset, originalSize); });
 }
 
 SpriteFrame::~SpriteFrame() {

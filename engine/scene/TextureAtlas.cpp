@@ -3,7 +3,9 @@
 #include <cstddef>
 
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
 #include "engine/gl/GLStateCache.h"
+#include "engine/gl/ShaderCache.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureCache.h"
 
@@ -16,23 +18,11 @@ constexpr unsigned int kMaxQuads = 65536 / 4;
 }  // namespace
 
 TextureAtlas* TextureAtlas::create(const std::string& file, unsigned int capacity) {
-  auto* atlas = new TextureAtlas();
-  if (!atlas->initWithFile(file, capacity)) {
-    atlas->release();
-    return nullptr;
-  }
-  atlas->autorelease();
-  return atlas;
+  return createInitializedWith<TextureAtlas>([&](TextureAtlas* a) { return a->initWithFile(file, capacity); });
 }
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, unsigned int capacity) {
-  auto* atlas = new TextureAtlas();
-  if (!atlas->initWithTexture(texture, capacity)) {
-    atlas->release();
-    return nullptr;
-  }
-  atlas->autorelease();
-  return atlas;
+  return createInitializedWith<TextureAtlas>([&](TextureAtlas* a) { return a->initWithTexture(texture, capacity); });
 }
 
 TextureAtlas::~TextureAtlas() {
@@ -40,12 +30,9 @@ TextureAtlas::~TextureAtlas() {
 }
 
 bool TextureAtlas::initWithFile(const std::string& file, unsigned int capacity) {
+  // The texture cache logs why a picture cannot be had.
   Texture2D* texture = TextureCache::sharedTextureCache()->addImage(file);
-  if (!texture) {
-    log("TextureAtlas: cannot load texture %s", file.c_str());
-    return false;
-  }
-  return initWithTexture(texture, capacity);
+  return texture && initWithTexture(texture, capacity);
 }
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, unsigned int capacity) {
@@ -81,12 +68,10 @@ bool TextureAtlas::resizeCapacity(unsigned int capacity) {
   quads_.reserve(capacity);
   const size_t have = indices_.size() / 6;
   indices_.resize(static_cast<size_t>(capacity) * 6);
+  // bl, br, tl and tr, tl, br: the two triangles of the strip order.
+  constexpr unsigned int kCorners[6] = {0, 1, 2, 3, 2, 1};
   for (size_t i = have; i < capacity; ++i) {
-    const GLushort v = static_cast<GLushort>(i * 4);
-    // bl, br, tl and tr, tl, br: the two triangles of the strip order.
-    const GLushort quad[6] = {v, static_cast<GLushort>(v + 1), static_cast<GLushort>(v + 2),
-                              static_cast<GLushort>(v + 3), static_cast<GLushort>(v + 2), static_cast<GLushort>(v + 1)};
-    for (size_t k = 0; k < 6; ++k) indices_[i * 6 + k] = quad[k];
+    for (size_t k = 0; k < 6; ++k) indices_[i * 6 + k] = static_cast<GLushort>(i * 4 + kCorners[k]);
   }
   return true;
 }
@@ -121,6 +106,15 @@ bool TextureAtlas::insertQuadFromIndex(unsigned int from, unsigned int to) {
   return true;
 }
 
+bool TextureAtlas::useDefaultProgram() {
+  GLProgram* program = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionTextureColor);
+  if (!KV_CHECK(program)) return false;
+  Director* director = Director::getInstance();
+  program->use();
+  program->setUniformForMVPMatrix(director->getProjectionMatrix() * director->getModelViewStack().top());
+  return true;
+}
+
 void TextureAtlas::setVertexPointers(const V3F_C4B_T2F_Quad* quads) {
   GLStateCache::enableVertexAttribs(kVertexAttribFlagPosColorTex);
   // Client memory, so no buffer object may stay bound.
@@ -137,8 +131,7 @@ void TextureAtlas::drawQuads() {
   GLStateCache::bindTexture2D(texture_->getName());
   setVertexPointers(quads_.data());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  GLStateCache::drawElements(GL_TRIANGLES, static_cast<GLsizei>(quads_.size() * 6), GL_UNSIGNED_SHORT,
-                             indices_.data());
+  GLStateCache::drawElements(GL_TRIANGLES, static_cast<GLsizei>(quads_.size() * 6), GL_UNSIGNED_SHORT, indices_.data());
 }
 
 }  // namespace engine

@@ -55,6 +55,9 @@ class TextureAtlas : public Object {
   // Never below the quads held (false, log line).
   bool resizeCapacity(unsigned int capacity);
 
+  // The built-in textured program in use with the current projection and model-view; false (failed
+  // check) when it is missing. Textured nodes draw with it when they have no program of their own.
+  static bool useDefaultProgram();
   // Points the position, colour and texture-coordinate attributes at quads in client memory.
   static void setVertexPointers(const V3F_C4B_T2F_Quad* quads);
   // All quads in one draw call with the bound program and blend function; nothing without quads.

@@ -59,7 +59,7 @@ struct Decoded {
   bool hasAlpha = false;
 };
 
-bool decodePng(MemoryReader* reader, Decoded* out, PngErrors* errors) {
+bool decodePng(MemoryReader* reader, int maxSide, Decoded* out, PngErrors* errors) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errors, onPngError, onPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -70,6 +70,14 @@ bool decodePng(MemoryReader* reader, Decoded* out, PngErrors* errors) {
   png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
   png_set_read_fn(png, reader, readFromMemory);
   png_read_info(png, info);
+  // Refused from the header, before any pixel memory is taken.
+  if (png_get_image_width(png, info) > static_cast<png_uint_32>(maxSide) ||
+      png_get_image_height(png, info) > static_cast<png_uint_32>(maxSide)) {
+    char message[96];
+    std::snprintf(message, sizeof message, "%ux%u is larger than the limit of %d", png_get_image_width(png, info),
+                  png_get_image_height(png, info), maxSide);
+    png_error(png, message);
+  }
   const png_byte colorType = png_get_color_type(png, info);
   out->hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);
@@ -120,7 +128,7 @@ void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
 
 bool Image::getPVRImagesHavePremultipliedAlpha() { return pvrImagesHavePremultipliedAlpha; }
 
-bool Image::initWithImageData(const unsigned char* data, size_t length) {
+bool Image::initWithImageData(const unsigned char* data, size_t length, int maxSide) {
   if (!data || length < 8 || png_sig_cmp(data, 0, 8) != 0) {
     log("Image: not PNG data (%zu bytes)", data ? length : 0);
     return false;
@@ -128,7 +136,7 @@ bool Image::initWithImageData(const unsigned char* data, size_t length) {
   MemoryReader reader{data, length, 0};
   auto decoded = std::make_unique<Decoded>();
   PngErrors errors;
-  if (!decodePng(&reader, decoded.get(), &errors)) {
+  if (!decodePng(&reader, maxSide < kMaxSide ? maxSide : kMaxSide, decoded.get(), &errors)) {
     log("Image: PNG decode failed: %s", errors.message[0] ? errors.message : "out of memory");
     return false;
   }
@@ -139,14 +147,14 @@ bool Image::initWithImageData(const unsigned char* data, size_t length) {
   return true;
 }
 
-bool Image::initWithImageFile(const std::string& path) {
+bool Image::initWithImageFile(const std::string& path, int maxSide) {
   unsigned long size = 0;
   std::unique_ptr<unsigned char[]> bytes(FileUtils::getInstance()->getFileData(path.c_str(), "rb", &size));
   if (!bytes) {
     log("Image: cannot read %s", path.c_str());
     return false;
   }
-  return initWithImageData(bytes.get(), size);
+  return initWithImageData(bytes.get(), size, maxSide);
 }
 
 bool Image::initWithRawData(const unsigned char* rgba, size_t length, int width, int height) {
@@ -183,6 +191,20 @@ bool Image::saveToFile(const std::string& path) const {
   std::vector<unsigned char> png;
   if (!encodePNG(png)) return false;
   return writeFileAtomically(path, png.data(), png.size());
+}
+
+bool Image::initWithString(const char* text, int width, int height, TextAlign alignment, const char* fontName,
+                           float size) {
+  TextRasteriser::Bitmap bitmap;
+  if (!TextRasteriser::rasterise(text ? text : "", width, height, alignment, fontName ? fontName : "", size, bitmap)) {
+    return false;
+  }
+  data_.assign(bitmap.coverage.size() * 4, 255);
+  for (size_t i = 0; i < bitmap.coverage.size(); ++i) data_[i * 4 + 3] = bitmap.coverage[i];
+  width_ = bitmap.width;
+  height_ = bitmap.height;
+  hasAlpha_ = true;
+  return true;
 }
 
 }  // namespace engine

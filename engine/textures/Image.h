@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/Object.h"
+#include "engine/text/TextRasteriser.h"
 
 namespace engine {
 
@@ -22,12 +23,17 @@ class Image : public Object {
 
   Image() = default;
 
-  // A PNG file's bytes; any PNG colour type and depth comes out as RGBA8 with straight alpha.
-  bool initWithImageData(const unsigned char* data, size_t length);
+  // A PNG file's bytes; any PNG colour type and depth comes out as RGBA8 with straight alpha. A picture
+  // with a side over maxSide (at most kMaxSide) is refused from its header, before it is decoded.
+  bool initWithImageData(const unsigned char* data, size_t length, int maxSide = kMaxSide);
   // Reads through the file utilities (search paths, the registered file loader).
-  bool initWithImageFile(const std::string& path);
+  bool initWithImageFile(const std::string& path, int maxSide = kMaxSide);
   // width * height * 4 bytes of RGBA8, top row first.
   bool initWithRawData(const unsigned char* rgba, size_t length, int width, int height);
+  // The text drawn by the text rasteriser: white, its coverage as alpha (engine/text/TextRasteriser.h);
+  // width and height 0 fit the picture to the text. False for empty text, a size of 0 or less or
+  // no usable font.
+  bool initWithString(const char* text, int width, int height, TextAlign alignment, const char* fontName, float size);
 
   const unsigned char* getData() const { return data_.data(); }
   size_t getDataLen() const { return data_.size(); }

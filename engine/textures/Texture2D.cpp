@@ -13,6 +13,7 @@ namespace engine {
 namespace {
 
 Texture2DPixelFormat g_defaultFormat = kTexture2DPixelFormatRGBA8888;
+int g_maxSideCap = 0;
 
 unsigned char premultiply(unsigned char channel, unsigned alpha) {
   return static_cast<unsigned char>((channel * alpha + 127) / 255);
@@ -23,6 +24,15 @@ unsigned char premultiply(unsigned char channel, unsigned alpha) {
 void Texture2D::setDefaultAlphaPixelFormat(Texture2DPixelFormat format) { g_defaultFormat = format; }
 
 Texture2DPixelFormat Texture2D::defaultAlphaPixelFormat() { return g_defaultFormat; }
+
+void Texture2D::setMaxTextureSizeCap(int side) { g_maxSideCap = side > 0 ? side : 0; }
+
+int Texture2D::maxTextureSide() {
+  if (eglGetCurrentContext() == EGL_NO_CONTEXT) return 0;
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  return g_maxSideCap && g_maxSideCap < maxSide ? g_maxSideCap : maxSide;
+}
 
 std::vector<unsigned char> Texture2D::pixelsForUpload(const Image& image, Texture2DPixelFormat format) {
   const unsigned char* in = image.getData();
@@ -74,8 +84,7 @@ bool Texture2D::initWithImage(Image* image, Texture2DPixelFormat format) {
     log("Texture2D: no current GL context");
     return false;
   }
-  GLint maxSide = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  const int maxSide = maxTextureSide();
   if (image->getWidth() > maxSide || image->getHeight() > maxSide) {
     log("Texture2D: %dx%d is larger than the driver's %d", image->getWidth(), image->getHeight(), maxSide);
     return false;
@@ -96,8 +105,8 @@ bool Texture2D::initWithImage(Image* image, Texture2DPixelFormat format) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   if (format == kTexture2DPixelFormatRGB565) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, image->getWidth(), image->getHeight(), 0, GL_RGB,
-                 GL_UNSIGNED_SHORT_5_6_5, pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, image->getWidth(), image->getHeight(), 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                 pixels.data());
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image->getWidth(), image->getHeight(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.data());

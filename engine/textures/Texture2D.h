@@ -25,6 +25,11 @@ class Texture2D : public Object {
   // The format new textures get when none is given.
   static void setDefaultAlphaPixelFormat(Texture2DPixelFormat format);
   static Texture2DPixelFormat defaultAlphaPixelFormat();
+  // Caps the side new textures may have below the driver's limit (0: the driver's own), as on a device
+  // whose driver takes smaller textures.
+  static void setMaxTextureSizeCap(int side);
+  // The largest side the driver (and the cap) lets a texture have; 0 without a current GL context.
+  static int maxTextureSide();
   // The bytes uploaded for the picture in the format: premultiplied RGBA8 (4 bytes a texel) or
   // packed 5-6-5 (2 bytes a texel, native order). Empty for an empty picture.
   static std::vector<unsigned char> pixelsForUpload(const Image& image, Texture2DPixelFormat format);

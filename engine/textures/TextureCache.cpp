@@ -37,8 +37,11 @@ Texture2D* TextureCache::addImage(const std::string& path) {
   }
   const std::string key = keyForPath(path);
   if (Texture2D* cached = textureForKey(key)) return cached;
+  // A picture the driver cannot take is refused from its header, before it is decoded; without a
+  // context the upload refuses it.
+  const int maxSide = Texture2D::maxTextureSide();
   Image image;
-  if (!image.initWithImageFile(key)) return nullptr;
+  if (!image.initWithImageFile(key, maxSide > 0 ? maxSide : Image::kMaxSide)) return nullptr;
   return addImage(&image, key);
 }
 

@@ -21,7 +21,8 @@ class TextureCache : public Object {
   ~TextureCache() override;
 
   // The cached texture for the picture, loading it through the file utilities the first time; null
-  // and a log line when it cannot be read, decoded or uploaded. The cache holds the reference.
+  // and a log line when it cannot be read, decoded or uploaded. A picture with a side over what the
+  // driver takes is refused from its header, before it is decoded. The cache holds the reference.
   Texture2D* addImage(const std::string& path);
   // A texture for a picture already in memory, cached under the key.
   Texture2D* addImage(Image* image, const std::string& key);

@@ -97,6 +97,7 @@ class SpriteTest : public kvtest::GLTest {
     engine::Director::getInstance()->mainLoop(0.f);
   }
   void TearDown() override {
+    engine::Texture2D::setMaxTextureSizeCap(0);
     engine::SpriteFrameCache::purgeSharedSpriteFrameCache();
     engine::Director::purgeDirector();
     engine::PoolManager::purgePoolManager();

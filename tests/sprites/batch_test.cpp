@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "engine/gl/GLProgram.h"
+#include "engine/gl/Shaders.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/TextureAtlas.h"
@@ -184,7 +186,7 @@ TEST_F(BatchTest, WhatTheBatchCannotDrawIsRefusedWithOneLogLine) {
 
   log.clear();
   EXPECT_EQ(SpriteBatchNode::create("no/such/sheet.png"), nullptr);
-  EXPECT_TRUE(log.contains("SpriteBatchNode: cannot load no/such/sheet.png"));
+  EXPECT_TRUE(log.contains("Image: cannot read no/such/sheet.png"));
 }
 
 TEST_F(BatchTest, SpritesOutliveTheirBatchSafely) {
@@ -205,6 +207,46 @@ TEST_F(BatchTest, SpritesOutliveTheirBatchSafely) {
   scene->addChild(kept);
   EXPECT_EQ(frame(), 1u);
   kept->release();
+}
+
+// A node's own program draws it, alone and batched, with the node's uniform values.
+TEST_F(BatchTest, SpritesAndBatchesDrawWithTheirOwnProgram) {
+  auto* tint = new engine::GLProgram();
+  ASSERT_TRUE(tint->initWithVertexShaderByteArray(
+      engine::kShaderPositionTextureColorVert,
+      "precision mediump float; varying vec4 v_fragmentColor; varying vec2 v_texCoord; uniform sampler2D u_texture;"
+      "uniform vec4 u_tint; void main() { gl_FragColor = u_tint * texture2D(u_texture, v_texCoord).a; }"));
+  tint->addAttribute(engine::GLProgram::kAttributeNamePosition, engine::kVertexAttribPosition);
+  tint->addAttribute(engine::GLProgram::kAttributeNameColor, engine::kVertexAttribColor);
+  tint->addAttribute(engine::GLProgram::kAttributeNameTexCoord, engine::kVertexAttribTexCoords);
+  ASSERT_TRUE(tint->link());
+  tint->updateUniforms();
+  const float yellow[4] = {1, 1, 0, 1}, cyan[4] = {0, 1, 1, 1};
+
+  Sprite* alone = Sprite::createWithTexture(sheet, Rect(0, 0, 2, 2));
+  alone->setScale(8.f);
+  alone->setPosition(16, 32);
+  alone->setShaderProgram(tint);
+  ASSERT_TRUE(alone->setShaderUniform("u_tint", yellow, 4));
+  scene->addChild(alone);
+  SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(sheet, 1);
+  batch->setShaderProgram(tint);
+  ASSERT_TRUE(batch->setShaderUniform("u_tint", cyan, 4));
+  Sprite* batched = Sprite::createWithTexture(sheet, Rect(0, 0, 2, 2));
+  batched->setScale(8.f);
+  batched->setPosition(48, 32);
+  batch->addChild(batched);
+  scene->addChild(batch);
+  Sprite* plain = Sprite::createWithTexture(sheet, Rect(0, 0, 2, 2));
+  plain->setScale(4.f);
+  plain->setPosition(32, 8);
+  scene->addChild(plain);
+  tint->release();
+
+  EXPECT_EQ(frame(), 3u);
+  EXPECT_TRUE(near(pixel(16, 32), {255, 255, 0, 255}));
+  EXPECT_TRUE(near(pixel(48, 32), {0, 255, 255, 255}));
+  EXPECT_TRUE(near(pixel(32, 8), kRed));
 }
 
 // Quads are told apart by their x.

@@ -10,8 +10,8 @@
 namespace {
 
 template <class Run>
-void replay(const std::vector<std::vector<uint8_t>>& seeds, const char* corpusDir,
-            const kvtest::MutationRules& rules, uint64_t seed, Run run) {
+void replay(const std::vector<std::vector<uint8_t>>& seeds, const char* corpusDir, const kvtest::MutationRules& rules,
+            uint64_t seed, Run run) {
   ASSERT_FALSE(seeds.empty());
   kvtest::LogCapture log;
   for (const auto& input : seeds) run(input.data(), input.size());
@@ -27,9 +27,8 @@ TEST(SpriteFuzzCorpus, SheetsReplayCleanly) {
   std::vector<std::vector<uint8_t>> seeds;
   for (const std::string& s : sheetfuzz::seeds()) seeds.emplace_back(s.begin(), s.end());
   // Digits and brackets where geometry sits: signs, huge and tiny values, cut strings.
-  const kvtest::MutationRules rules{{0x2D2D2D2D, 0x7B7B7B7B, 0x7D7D7D7D, 0x39393939, 0x2C2C2C2C, 0x3E3C3E3C,
-                                     0x65313030, 0x6E616E00},
-                                    0, false};
+  const kvtest::MutationRules rules{
+      {0x2D2D2D2D, 0x7B7B7B7B, 0x7D7D7D7D, 0x39393939, 0x2C2C2C2C, 0x3E3C3E3C, 0x65313030, 0x6E616E00}, 0, false};
   replay(seeds, KV_SHEET_FUZZ_CORPUS_DIR, rules, 0x5EE7F00Dull, sheetfuzz::runInput);
 }
 

@@ -74,6 +74,7 @@ TEST_F(SpriteScripts, ABatchDrawsItsChildrenInOneCall) {
       "for i = 0, 3 do\n"
       "  local s = Sprite:createWithTexture(batch:getTexture(), Rect(0, 0, 2, 2))\n"
       "  s:setPosition(8 + i * 16, 32); s:setScale(4)\n"
+      "  if i == 3 then s:setColor(Color3B(0, 0, 0)) elseif i == 2 then s:setOpacity(0) end\n"
       "  batch:addChild(s)\n"
       "end\n"
       "Director:getInstance():getRunningScene():addChild(batch)\n"
@@ -85,7 +86,10 @@ TEST_F(SpriteScripts, ABatchDrawsItsChildrenInOneCall) {
   EXPECT_EQ(eval("first"), "0");
   EXPECT_EQ(eval("beyond"), "nil");
   EXPECT_EQ(frame(), 1u);
-  for (int x : {8, 24, 40, 56}) EXPECT_TRUE(near(gl.pixelAt(x, 31), spritetest::kRed, 2)) << x;
+  // The last two are tinted black and fully transparent.
+  const spritetest::Pixel black{0, 0, 0, 255};
+  for (int x : {8, 24}) EXPECT_TRUE(near(gl.pixelAt(x, 31), spritetest::kRed, 2)) << x;
+  for (int x : {40, 56}) EXPECT_TRUE(near(gl.pixelAt(x, 31), black, 2)) << x;
 }
 
 TEST_F(SpriteScripts, TheDefaultFormatPicksRgb565) {

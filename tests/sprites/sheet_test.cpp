@@ -56,11 +56,11 @@ class SheetTest : public SpriteTest {
     return env.writeWritable("ui/" + name, text);
   }
   std::string goodSheet() {
-    return writeSheet("good.plist",
-                      sheetText(frameEntry("upright.png", "{{0,0},{4,4}}", false) +
-                                    frameEntry("turned.png", "{{4,0},{4,4}}", true) +
-                                    frameEntry("trimmed.png", "{ {2, 2}, {2, 2} }", false, "{2,-1}", "{8,8}"),
-                                meta("quadrants.png")));
+    return writeSheet(
+        "good.plist",
+        sheetText(frameEntry("upright.png", "{{0,0},{4,4}}", false) + frameEntry("turned.png", "{{4,0},{4,4}}", true) +
+                      frameEntry("trimmed.png", "{ {2, 2}, {2, 2} }", false, "{2,-1}", "{8,8}"),
+                  meta("quadrants.png")));
   }
 };
 
@@ -134,7 +134,8 @@ TEST_F(SheetTest, FramesThatDoNotFitAreLeftOutWithALogLineEach) {
   ASSERT_TRUE(cache()->addSpriteFramesWithFile(writeSheet("mixed.plist", sheetText(frames, meta("quadrants.png")))));
   EXPECT_NE(cache()->spriteFrameByName("fits.png"), nullptr);
   EXPECT_EQ(cacheLines(), std::size(bad)) << ::testing::PrintToString(log.texts());
-  for (const auto& b : bad) EXPECT_TRUE(log.contains(b.line)) << b.name << ": " << ::testing::PrintToString(log.texts());
+  for (const auto& b : bad)
+    EXPECT_TRUE(log.contains(b.line)) << b.name << ": " << ::testing::PrintToString(log.texts());
   for (const auto& b : bad) EXPECT_EQ(cache()->spriteFrameByName(b.name), nullptr) << b.name;
 }
 
@@ -169,13 +170,13 @@ TEST_F(SheetTest, BadSheetsAreRefusedWithOneLogLine) {
 TEST_F(SheetTest, SheetsAreRemovedAsAWholeAndLoadAgain) {
   const std::string good = goodSheet();
   // Without a texture name the texture is the sheet's name with .png, beside it.
-  const std::string other =
-      env.writeWritable("ui/quadrants.plist", sheetText(frameEntry("other.png", "{{0,0},{2,2}}", false),
-                                                         "<key>format</key><integer>2</integer>"));
+  const std::string other = env.writeWritable(
+      "ui/quadrants.plist",
+      sheetText(frameEntry("other.png", "{{0,0},{2,2}}", false), "<key>format</key><integer>2</integer>"));
   ASSERT_TRUE(cache()->addSpriteFramesWithFile(good));
   ASSERT_TRUE(cache()->addSpriteFramesWithFile(other)) << ::testing::PrintToString(log.texts());
-  SpriteFrame* single = SpriteFrame::createWithTexture(cache()->spriteFrameByName("upright.png")->getTexture(),
-                                                       Rect(0, 0, 1, 1));
+  SpriteFrame* single =
+      SpriteFrame::createWithTexture(cache()->spriteFrameByName("upright.png")->getTexture(), Rect(0, 0, 1, 1));
   cache()->addSpriteFrame(single, "single.png");
   // A sheet loaded already is not read again.
   SpriteFrame* before = cache()->spriteFrameByName("upright.png");
@@ -213,9 +214,8 @@ TEST_F(SheetTest, SheetsAreRemovedAsAWholeAndLoadAgain) {
 
 TEST(SheetReaderTest, ReadsWithoutATexture) {
   kvtest::LogCapture log;
-  const engine::PlistValue sheet = engine::PlistReader::parse(
-      sheetText(frameEntry("a.png", "{{0,0},{16,16}}", false) + frameEntry("b.png", "{{16,0},{16,32}}", true),
-                meta("x.png")));
+  const engine::PlistValue sheet = engine::PlistReader::parse(sheetText(
+      frameEntry("a.png", "{{0,0},{16,16}}", false) + frameEntry("b.png", "{{16,0},{16,32}}", true), meta("x.png")));
   std::vector<SpriteFrameCache::SheetFrame> frames;
   EXPECT_TRUE(SpriteFrameCache::readSheet(sheet, Size(48, 16), "memory", &frames));
   ASSERT_EQ(frames.size(), 2u);

@@ -51,14 +51,14 @@ TEST_F(SpriteDrawTest, RectanglesFlipsAndRotatedFramesLandUpright) {
     bool flipX, flipY;
     Quadrants want;
   } cases[] = {
-      {"upright", false, false, false, upright},       {"upright flip x", false, true, false, flippedX},
+      {"upright", false, false, false, upright},        {"upright flip x", false, true, false, flippedX},
       {"upright flip y", false, false, true, flippedY}, {"upright flip xy", false, true, true, flippedXY},
       {"rotated", true, false, false, upright},         {"rotated flip x", true, true, false, flippedX},
       {"rotated flip y", true, false, true, flippedY},  {"rotated flip xy", true, true, true, flippedXY},
   };
   for (const auto& c : cases) {
-    SpriteFrame* frame = SpriteFrame::createWithTexture(sheet, Rect(c.rotated ? 4 : 0, 0, 4, 4), c.rotated,
-                                                        engine::Point(), Size(4, 4));
+    SpriteFrame* frame =
+        SpriteFrame::createWithTexture(sheet, Rect(c.rotated ? 4 : 0, 0, 4, 4), c.rotated, engine::Point(), Size(4, 4));
     Sprite* sprite = Sprite::createWithSpriteFrame(frame);
     ASSERT_NE(sprite, nullptr) << c.name;
     EXPECT_EQ(sprite->getContentSize(), Size(4, 4)) << c.name;
@@ -87,6 +87,21 @@ TEST_F(SpriteDrawTest, SubRectangleShowsOnlyItsTexelsCentredOnThePosition) {
   EXPECT_TRUE(near(pixel(35, 35), kGreen));
   EXPECT_TRUE(near(pixel(22, 32), {0, 0, 0, 255}));
   EXPECT_TRUE(near(pixel(42, 32), {0, 0, 0, 255}));
+}
+
+TEST_F(SpriteDrawTest, ANewTextureKeepsTheRectangleInTexels) {
+  engine::Texture2D* sheet = texture(quadrantSheet(), "sheet");
+  engine::Texture2D* square = texture(quadrants(), "quadrants");
+  // The white quadrant of the 8 x 4 sheet, then the same texels of the 4 x 4 picture: white again.
+  Sprite* sprite = Sprite::createWithTexture(sheet, Rect(2, 2, 2, 2));
+  sprite->setTexture(square);
+  EXPECT_EQ(sprite->getTextureRect(), Rect(2, 2, 2, 2));
+  sprite->setPosition(32, 32);
+  sprite->setScale(8.f);
+  scene->addChild(sprite);
+  frame();
+  EXPECT_TRUE(near(pixel(28, 28), kWhite));
+  EXPECT_TRUE(near(pixel(35, 35), kWhite));
 }
 
 TEST_F(SpriteDrawTest, TrimmedFrameSitsAtItsOffsetInsideTheUntrimmedSize) {
@@ -231,7 +246,7 @@ TEST_F(SpriteDrawTest, WhatCannotBeHadGivesNullAndOneLogLine) {
     std::function<Sprite*()> make;
     const char* line;
   } cases[] = {
-      {"missing file", [] { return Sprite::create("no/such.png"); }, "Sprite: cannot load no/such.png"},
+      {"missing file", [] { return Sprite::create("no/such.png"); }, "Image: cannot read no/such.png"},
       {"null texture", [] { return Sprite::createWithTexture(nullptr); }, "Sprite: no texture to make a sprite with"},
       {"null frame", [] { return Sprite::createWithSpriteFrame(nullptr); }, "Sprite: no sprite frame"},
       {"unknown frame name", [] { return Sprite::createWithSpriteFrameName("nothing.png"); },
@@ -242,6 +257,41 @@ TEST_F(SpriteDrawTest, WhatCannotBeHadGivesNullAndOneLogLine) {
     EXPECT_EQ(c.make(), nullptr) << c.name;
     EXPECT_TRUE(log.contains(c.line)) << c.name << ": " << ::testing::PrintToString(log.texts());
   }
+}
+
+TEST_F(SpriteDrawTest, PicturesLargerThanTheDriverTakesAreRefusedBeforeUpload) {
+  // This driver takes as large a picture as an Image holds, so a phone's smaller limit stands in.
+  engine::Texture2D::setMaxTextureSizeCap(4);
+  const unsigned int resident = engine::GLStateCache::getTexturesResident();
+  const struct {
+    const char* name;
+    int width, height;
+    bool ok;
+  } cases[] = {{"at the limit", 4, 4, true}, {"too wide", 5, 1, false}, {"too tall", 1, 5, false}};
+  for (const auto& c : cases) {
+    log.clear();
+    Picture p(c.width, c.height);
+    engine::Image image;
+    ASSERT_TRUE(image.initWithRawData(p.rgba.data(), p.rgba.size(), c.width, c.height)) << c.name;
+    engine::Texture2D texture;
+    EXPECT_EQ(texture.initWithImage(&image), c.ok) << c.name;
+    EXPECT_EQ(texture.getName() != 0, c.ok) << c.name;
+    EXPECT_EQ(engine::GLStateCache::getTexturesResident(), resident + (c.ok ? 1 : 0)) << c.name;
+    EXPECT_EQ(log.has(std::string("Texture2D: ") + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                      " is larger than the driver's 4"),
+              !c.ok)
+        << c.name << ": " << ::testing::PrintToString(log.texts());
+  }
+  // A file is refused from its header, before the picture is decoded.
+  log.clear();
+  const std::vector<unsigned char> wide = Picture(8, 4).png();
+  const std::string path = env.writeWritable("wide.png", std::string(wide.begin(), wide.end()));
+  EXPECT_EQ(engine::TextureCache::sharedTextureCache()->addImage(path), nullptr);
+  EXPECT_EQ(engine::Sprite::create(path), nullptr);
+  EXPECT_TRUE(log.has("Image: PNG decode failed: 8x4 is larger than the limit of 4"))
+      << ::testing::PrintToString(log.texts());
+  EXPECT_FALSE(log.contains("Texture2D:")) << ::testing::PrintToString(log.texts());
+  EXPECT_EQ(engine::GLStateCache::getTexturesResident(), resident);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// A sprite showing its text as one texture made by the text rasteriser; the texture is made again
+// when the text, font, size, box or alignment changes. Empty text shows nothing. Leans on Sprite,
+// Image::initWithString and Texture2D.
+#pragma once
+
+#include <string>
+
+#include "engine/scene/Sprite.h"
+#include "engine/text/TextRasteriser.h"
+
+namespace engine {
+
+enum class VerticalTextAlignment { Top = 0, Center = 1, Bottom = 2 };
+enum class HorizontalTextAlignment { Left = 0, Center = 1, Right = 2 };
+
+class LabelTTF : public Sprite {
+ public:
+  // A zero box fits the text. Null and a log line when the label cannot be made.
+  static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize);
+  static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize,
+                          const Size& dimensions, HorizontalTextAlignment hAlignment,
+                          VerticalTextAlignment vAlignment = VerticalTextAlignment::Top);
+
+  bool initWithString(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
+                      HorizontalTextAlignment hAlignment, VerticalTextAlignment vAlignment);
+
+  void setString(const std::string& text);
+  const std::string& getString() const { return text_; }
+  void setFontName(const std::string& fontName);
+  const std::string& getFontName() const { return fontName_; }
+  void setFontSize(float fontSize);
+  float getFontSize() const { return fontSize_; }
+  void setDimensions(const Size& dimensions);
+  const Size& getDimensions() const { return dimensions_; }
+  void setHorizontalAlignment(HorizontalTextAlignment alignment);
+  HorizontalTextAlignment getHorizontalAlignment() const { return hAlignment_; }
+  void setVerticalAlignment(VerticalTextAlignment alignment);
+  VerticalTextAlignment getVerticalAlignment() const { return vAlignment_; }
+
+ private:
+  // False (the old picture kept) when the rasteriser refuses the text, size or font.
+  bool updateTexture();
+
+  std::string text_;
+  std::string fontName_;
+  float fontSize_ = 0;
+  Size dimensions_;
+  HorizontalTextAlignment hAlignment_ = HorizontalTextAlignment::Center;
+  VerticalTextAlignment vAlignment_ = VerticalTextAlignment::Top;
+};
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#include "framework/orvane/ui/KvBaseControl.h"
+
+#include "engine/director/Touch.h"
+#include "engine/scene/RGBAProtocol.h"
+#include "engine/script/LuaEngine.h"
+
+struct KvBaseControl::Invocation {
+  engine::Object* target = nullptr;  // not retained: the native owner outlives its registrations
+  Callback action;
+  int scriptHandler = 0;
+  int event = 0;
+
+  ~Invocation() { engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(scriptHandler); }
+
+  void invoke(engine::Object* sender) const {
+    if (action) action(sender, event);
+    if (scriptHandler) {
+      if (auto* scripts = engine::ScriptEngineManager::sharedManager()->getScriptEngine()) {
+        scripts->executeControlEvent(scriptHandler, event);
+      }
+    }
+  }
+};
+
+KvBaseControl* KvBaseControl::create() {
+  auto* control = new KvBaseControl();
+  if (control->init()) {
+    control->autorelease();
+    return control;
+  }
+  delete control;
+  return nullptr;
+}
+
+KvBaseControl::KvBaseControl() = default;
+KvBaseControl::~KvBaseControl() = default;
+
+bool KvBaseControl::init() {
+  if (!engine::Layer::init()) return false;
+  ignoreAnchorPointForPosition(false);
+  setTouchPriority(-128);
+  events_.clear();
+  return true;
+}
+
+namespace {
+
+template <typename F>
+void eachRGBAChild(engine::Node* node, F f) {
+  engine::Array* children = node->getChildren();
+  if (!children) return;
+  for (engine::Object* o : children->data()) {
+    if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(o)) f(rgba);
+  }
+}
+
+}  // namespace
+
+void KvBaseControl::setColor(const engine::Color3B& color) {
+  color_ = color;
+  eachRGBAChild(this, [&](engine::RGBAProtocol* c) { c->setColor(color); });
+}
+
+void KvBaseControl::setOpacity(unsigned char opacity) {
+  opacity_ = opacity;
+  eachRGBAChild(this, [&](engine::RGBAProtocol* c) { c->setOpacity(opacity); });
+}
+
+void KvBaseControl::setOpacityModifyRGB(bool flag) {
+  opacityModifyRGB_ = flag;
+  eachRGBAChild(this, [&](engine::RGBAProtocol* c) { c->setOpacityModifyRGB(flag); });
+}
+
+void KvBaseControl::addTargetWithActionForControlEvents(int scriptHandler, int events) {
+  auto invocation = std::make_shared<Invocation>();
+  invocation->scriptHandler = scriptHandler;
+  invocation->event = events;
+  events_[events].push_back(std::move(invocation));
+}
+
+void KvBaseControl::addTargetWithActionForControlEvents(engine::Object* target, Callback action, int events) {
+  auto invocation = std::make_shared<Invocation>();
+  invocation->target = target;
+  invocation->action = std::move(action);
+  invocation->event = events;
+  events_[events].push_back(std::move(invocation));
+}
+
+void KvBaseControl::sendActionsForControlEvents(int events) {
+  retain();  // a handler may remove the control from its parent
+  for (int bit = 0; bit < 7; ++bit) {
+    if (!(events & (1 << bit))) continue;
+    auto found = events_.find(1 << bit);
+    if (found == events_.end()) continue;
+    const auto invocations = found->second;
+    for (const auto& invocation : invocations) invocation->invoke(this);
+  }
+  release();
+}
+
+void KvBaseControl::setTouchAreaDelta(float left, float right, float top, float bottom) {
+  deltaLeft_ = left;
+  deltaRight_ = right;
+  deltaTop_ = top;
+  deltaBottom_ = bottom;
+}
+
+bool KvBaseControl::isTouchInside(engine::Touch* touch) const {
+  engine::Node* parent = getParent();
+  if (!touch || !parent || !isVisible()) return false;
+  const engine::Point world = touch->getLocation();
+  for (engine::Node* a = parent; a && a->getParent(); a = a->getParent()) {
+    if (a->getContentSize().width > 0 && !a->boundingBox().containsPoint(a->getParent()->convertToNodeSpace(world))) {
+      return false;
+    }
+  }
+  const engine::Point p = parent->convertToNodeSpace(world);
+  const engine::Rect box = boundingBox();
+  const float mx = box.origin.x + box.size.width / 2, my = box.origin.y + box.size.height / 2;
+  const float s = touchAreaScale_;
+  const float left = mx - (box.size.width / 2 + deltaLeft_) * s, right = mx + (box.size.width / 2 + deltaRight_) * s;
+  const float bottom = my - (box.size.height / 2 + deltaBottom_) * s, top = my + (box.size.height / 2 + deltaTop_) * s;
+  return engine::Rect(left, bottom, right - left, top - bottom).containsPoint(p);
+}
