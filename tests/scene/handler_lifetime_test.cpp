@@ -86,6 +86,13 @@ TEST_F(HandlerLifetime, TheRegistryHoldsWhatIsStillRegistered) {
       {"patch delegate replacements",
        "patch = KvPackgePatchLuaDelegate:new(); for i = 1, N do patch:setLuaHandler(stale) end",
        "1", "patch:delete(); patch = nil"},
+      {"control registrations",
+       "control = KvBaseControl:new(); control:init()\n"
+       "for i = 1, N do control:addTargetWithActionForControlEvents(function() end, 1) end",
+       "N", "control:delete(); control = nil"},
+      {"rich label handler replacements",
+       "label = KvRichLabel:create(); label:retain(); for i = 1, N do label:setEventHandler(stale) end",
+       "1", "label:release(); label = nil"},
       {"HTTP tools handler replacements",
        "tools = HttpTools:new(); for i = 1, N do tools:registLuaCallBack(stale) end",
        "1", "tools:delete(); tools = nil"},
