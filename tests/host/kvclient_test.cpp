@@ -90,7 +90,8 @@ TEST(Kvclient, TheTimeOutEndsScriptsThatNeverReturn) {
   };
   for (const Case& c : cases) {
     kvtest::TempDir dir;
-    HostRun r = runHost(dir, c.script, "--frames 0 --timeout 0.5");
+    // Long enough that start-up on a loaded machine ends first, so the loop is what the time-out meets.
+    HostRun r = runHost(dir, c.script, "--frames 0 --timeout 3");
     EXPECT_EQ(r.status, 124) << c.script << "\n" << r.log;
     EXPECT_NE(r.log.find(c.where), std::string::npos) << c.script << "\n" << r.log;
   }
