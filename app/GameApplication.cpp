@@ -16,6 +16,8 @@
 #include "framework/orvane/package/KvPackageManager.h"
 #include "framework/orvane/script/KvScriptManager.h"
 
+void kvlua_open_kv_platform_android_lua(lua_State* L);
+
 namespace {
 
 // The package manager's first creation registers it as the engine's file loader, which resets the
@@ -58,6 +60,9 @@ bool GameApplication::applicationDidFinishLaunching() {
   designResolutionFor(frame.width, frame.height, &designWidth, &designHeight);
   view->setDesignResolutionSize(designWidth, designHeight, engine::ResolutionPolicy::NoBorder);
 
+  // The device bindings join LuaFramework (which its library opens) in every script state; once.
+  static const bool deviceBindings = (engine::LuaEngine::addModuleHook(kvlua_open_kv_platform_android_lua), true);
+  (void)deviceBindings;
   KvScriptManager::shareScriptManager()->setZpkSupport(true);
 
   engine::FileUtils* files = engine::FileUtils::getInstance();

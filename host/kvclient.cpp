@@ -31,6 +31,10 @@ extern "C" {
 #include "engine/platform/UserDefault.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaNumber.h"
+#include "framework/orvane/package/KvPackageManager.h"
+#include "host/HotReload.h"
+#include "host/SourceLayer.h"
+#include "host/SourceWatcher.h"
 #include "host/TextInput.h"
 #include "host/Window.h"
 
@@ -57,6 +61,9 @@ const char kUsage[] =
     "  --strict            exit with status 1 when any Lua error reached the host during the run\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --arg KEY=VALUE     put KEY=VALUE into the scripts' kvhost.args (repeatable)\n"
+    "  --source DIR        loose game files laid out as in a package, read before the packages\n"
+    "                      (repeatable; the first directory that holds a file wins)\n"
+    "  --watch             with --source: reload changed scripts and pictures into the running game\n"
     "  --ca-file FILE      trust only the PEM certificates of FILE for every TLS connection\n"
     "                      (default: the system's certificate store)\n"
     "  -h, --help          this text\n"
@@ -88,6 +95,8 @@ struct Options {
   double timeout = -1;
   std::string screenshot;
   std::map<std::string, std::string> args;
+  std::vector<std::string> sources;
+  bool watch = false;
 };
 
 // State the scripts reach through kvhost and os.exit.
@@ -186,12 +195,18 @@ int parseOptions(int argc, char** argv, Options* o) {
       const char* eq = nullptr;
       if (!value(&v) || !(eq = std::strchr(v, '=')) || eq == v) return usageError("--arg needs KEY=VALUE");
       o->args[std::string(v, eq)] = eq + 1;
+    } else if (a == "--source") {
+      if (!value(&v)) return usageError("--source needs a directory");
+      o->sources.push_back(v);
+    } else if (a == "--watch") {
+      o->watch = true;
     } else if (a == "--ca-file") {
       if (!value(&v) || !engine::TlsTrust::setCaFile(v)) return usageError("--ca-file needs a readable PEM file");
     } else {
       return usageError(("unknown option " + a).c_str());
     }
   }
+  if (o->watch && o->sources.empty()) return usageError("--watch needs --source");
   if (o->frames < 0) o->frames = o->window ? 0 : 1;
   if (o->timeout < 0 && o->frames == 0 && !o->window) o->timeout = 60;
   return 0;
@@ -306,6 +321,19 @@ int main(int argc, char** argv) {
   engine::addShutdownHook("settings", [] { engine::UserDefault::getInstance()->flush(); });
   engine::LuaEngine::addModuleHook(openHostTable);
 
+  // Source directories sit above the package manager, which registers itself when first made.
+  std::unique_ptr<SourceLayer> sources;
+  std::unique_ptr<SourceWatcher> watcher;
+  std::unique_ptr<HotReload> reload;
+  if (!options.sources.empty()) {
+    sources = std::make_unique<SourceLayer>(options.sources, KvPackageManager::Instance());
+    files->setFileLoader(sources.get());
+    if (options.watch) {
+      watcher = std::make_unique<SourceWatcher>(sources->directories(), std::chrono::milliseconds(100));
+      reload = std::make_unique<HotReload>(*sources, *watcher);
+    }
+  }
+
   engine::GLView* view = engine::GLView::sharedOpenGLView();
   view->setFrameSize(static_cast<float>(options.width), static_cast<float>(options.height));
   if (options.window) {
@@ -332,6 +360,7 @@ int main(int argc, char** argv) {
       g_host.timedOut = true;
       break;
     }
+    if (reload) reload->step(engine::LuaEngine::defaultEngine()->getLuaStack()->getLuaState());
     if (options.window && !hostwindow::pumpEvents()) {
       g_host.exitRequested = true;
       g_host.exitCode = 0;
@@ -356,5 +385,6 @@ int main(int argc, char** argv) {
   director->end();
   engine::LuaEngine::purgeDefaultEngine();
   delete app;
+  if (sources) files->setFileLoader(sources->below());
   return status;
 }

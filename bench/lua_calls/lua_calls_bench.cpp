@@ -92,14 +92,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    ratio("handler call / raw lua_pcall", "BM_HandlerCall", "BM_RawPcall");
-    ratio("bound method / raw lua_CFunction", "BM_ScriptCallsBoundMethod", "BM_ScriptCallsRawCFunction");
+    double handler = ratio("handler call / raw lua_pcall", "BM_HandlerCall", "BM_RawPcall");
+    double bound = ratio("bound method / raw lua_CFunction", "BM_ScriptCallsBoundMethod", "BM_ScriptCallsRawCFunction");
+    goal(handler, 0.60);
+    goal(bound, 0.50);
   }
 
  private:
-  void ratio(const char* label, const char* ours, const char* base) {
+  double ratio(const char* label, const char* ours, const char* base) {
     double a = rates_[ours], b = rates_[base];
-    std::printf("%-36s %12.0f/s vs %12.0f/s  ratio %.2f\n", label, a, b, b > 0 ? a / b : 0.0);
+    double r = b > 0 ? a / b : 0.0;
+    std::printf("%-36s %12.0f/s vs %12.0f/s  ratio %.2f\n", label, a, b, r);
+    return r;
+  }
+  static void goal(double ratio, double wanted) {
+    std::printf("goal >= %.2f: %s\n", wanted, ratio >= wanted ? "met" : "not met");
   }
   std::map<std::string, double> rates_;
 };

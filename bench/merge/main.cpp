@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGoal.h"
 #include "framework/orvane/package/KvPackageUpdateMgr.h"
 #include "framework/orvane/package/KvPackgePatchDelegate.h"
 #include "framework/orvane/package/zp/zp.h"
@@ -160,5 +161,6 @@ int main() {
   std::printf("%-40s project %10.1f %-9s baseline %10.1f %-9s\n", "time", mergeBest * 1e3, "ms", copyBest * 1e3, "ms");
   std::printf("%-40s %.1f ms of the merge's %.1f ms\n", "open, table rewrite and close of the base", tablesBest * 1e3,
               mergeBest * 1e3);
+  benchgoal::print("members per second over the plain-file copy", copyBest / mergeBest, benchgoal::Better::Above, 0.5);
   return 0;
 }

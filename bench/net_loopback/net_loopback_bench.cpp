@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchGoal.h"
 #include "framework/orvane/net/KvGameSimulator.h"
 #include "framework/orvane/net/MemberFunctionSlot.h"
 #include "framework/orvane/net/Network.h"
@@ -112,6 +113,15 @@ double percentile(std::vector<double> values, double p) {
 }
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
+
+// Goals, printed after every figure line.
+struct Goal {
+  std::string figure;
+  double ratio;
+  benchgoal::Better better;
+  double bound;
+};
+std::vector<Goal> g_goals;
 
 // The client side of each path: send one message of size bytes (id included), wait for one echo.
 class SimulatorPath {
@@ -220,7 +230,7 @@ Figures measure(FrameServer& server, size_t size, int oneWay, int roundTrips, in
 
 // Rounds of the two paths interleaved, so load on the machine hits both alike; medians reported.
 void compare(FrameServer& server, const char* name, size_t size, int oneWay, int roundTrips, int idleMs, int rounds,
-             const char* label) {
+             const char* label, bool goals) {
   std::vector<double> simRate, simP50, simP99, rawRate, rawP50, rawP99;
   for (int r = 0; r < rounds; ++r) {
     Figures sim = measure<SimulatorPath>(server, size, oneWay, roundTrips, idleMs);
@@ -242,6 +252,14 @@ void compare(FrameServer& server, const char* name, size_t size, int oneWay, int
               median(simP50) / median(rawP50));
   std::printf("%-6s %-34s %12.1f %12.1f %7.2f\n", name, p99.c_str(), median(simP99), median(rawP99),
               median(simP99) / median(rawP99));
+  if (!goals) return;
+  const std::string prefix = name;
+  g_goals.push_back({prefix + " one way, messages/s over raw socket", median(simRate) / median(rawRate),
+                     benchgoal::Better::Above, 0.80});
+  g_goals.push_back({prefix + " round trip p50 over raw socket", median(simP50) / median(rawP50),
+                     benchgoal::Better::Below, 1.25});
+  g_goals.push_back({prefix + " round trip p99 over raw socket", median(simP99) / median(rawP99),
+                     benchgoal::Better::Below, 1.50});
 }
 
 }  // namespace
@@ -260,9 +278,10 @@ int main(int argc, char** argv) {
   std::printf("net_loopback bench: %d rounds interleaved, medians; ratio = simulator / raw socket\n", rounds);
   std::printf("%-6s %-34s %12s %12s %7s\n", "size", "figure", "simulator", "raw socket", "ratio");
   for (const Size& size : sizes) {
-    compare(server, size.name, size.bytes, size.oneWay, roundTrips, 0, rounds, "round trip");
+    compare(server, size.name, size.bytes, size.oneWay, roundTrips, 0, rounds, "round trip", true);
   }
   // The first message after an idle stretch, when the worker sits in its socket wait.
-  compare(server, "16 B", 16, 0, std::max(1, roundTrips / 100), 150, rounds, "round trip after 150 ms idle");
+  compare(server, "16 B", 16, 0, std::max(1, roundTrips / 100), 150, rounds, "round trip after 150 ms idle", false);
+  for (const Goal& g : g_goals) benchgoal::print(g.figure.c_str(), g.ratio, g.better, g.bound);
   return 0;
 }

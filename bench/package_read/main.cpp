@@ -1,13 +1,17 @@
 // Package read throughput against the same files read from a directory with fread and against bare zlib
-// uncompress of the same data; hasFile lookups at 1,000 and 262,144 members; open time at 262,144.
+// uncompress and bare libdeflate of the same data; hasFile lookups at 1,000 and 262,144 members; open time
+// at 262,144. `bench_package_read --tree DIR` only writes the sample files under DIR (for timing zpk pack).
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "bench/BenchGoal.h"
 #include "framework/orvane/package/zp/zp.h"
 #include "tests/zp/ZpFixtures.h"
 
@@ -102,11 +106,49 @@ void lookups(const kvtest::TempDir& dir, uint32_t count) {
   if (hits == 0) std::printf("no hits\n");
 }
 
+// Stored bytes of the members' 256 KiB chunks as zlib's level 6 would keep them (raw when not smaller).
+uint64_t zlibChunkedSize(const std::vector<Sample>& files) {
+  const size_t chunk = 0x40000;
+  uint64_t total = 0;
+  Bytes out(compressBound(chunk));
+  for (const Sample& s : files) {
+    const size_t count = (s.content.size() + chunk - 1) / chunk;
+    if (count >= 2) total += 4 * count;
+    for (size_t at = 0; at < s.content.size(); at += chunk) {
+      const size_t length = std::min(chunk, s.content.size() - at);
+      uLongf n = out.size();
+      compress2(out.data(), &n, s.content.data() + at, length, 6);
+      total += std::min<uint64_t>(n, length);
+    }
+  }
+  return total;
+}
+
+uint64_t storedMemberBytes(const std::string& path) {
+  zp::IPackage* p = zp::open(path.c_str(), zp::OPEN_READONLY);
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < p->getFileCount(); ++i) {
+    uint32_t packSize = 0;
+    p->getFileInfo(i, nullptr, 0, nullptr, &packSize);
+    total += packSize;
+  }
+  zp::close(p);
+  return total;
+}
+
 }  // namespace
 
-int main() {
-  kvtest::TempDir dir;
+int main(int argc, char** argv) {
   const std::vector<Sample> files = samples(3000);
+  if (argc == 3 && std::string(argv[1]) == "--tree") {
+    for (const Sample& s : files) {
+      const std::string path = std::string(argv[2]) + "/" + s.name;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      writeFileBytes(path, s.content);
+    }
+    return 0;
+  }
+  kvtest::TempDir dir;
   uint64_t bytes = 0;
   size_t largest = 0;
   for (const Sample& s : files) {
@@ -149,6 +191,13 @@ int main() {
       uncompress(buffer.data(), &n, deflated[i].data(), deflated[i].size());
     }
   };
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  auto libdeflateAll = [&] {
+    for (size_t i = 0; i < files.size(); ++i) {
+      libdeflate_zlib_decompress(decompressor, deflated[i].data(), deflated[i].size(), buffer.data(),
+                                 files[i].content.size(), nullptr);
+    }
+  };
   freadAll();
   readPackage(rawPath, files, buffer);
   readPackage(packedPath, files, buffer);
@@ -157,11 +206,17 @@ int main() {
   const double tPacked = best(5, [&] { readPackage(packedPath, files, buffer); });
   const double tFread = best(5, freadAll);
   const double tInflate = best(5, inflateAll);
+  const double tLibdeflate = best(5, libdeflateAll);
+  libdeflate_free_decompressor(decompressor);
   report("read all, raw members (vs fread from a dir)", "MB/s", mb / tRaw, mb / tFread);
   report("read all, compressed (vs bare zlib uncompress)", "MB/s", mb / tPacked, mb / tInflate);
   report("read all, compressed (vs fread from a dir)", "MB/s", mb / tPacked, mb / tFread);
+  report("read all, compressed (vs bare libdeflate)", "MB/s", mb / tPacked, mb / tLibdeflate);
+  std::printf("compressed members stored: %.2f MB; zlib level 6 would store the same chunks in %.2f MB\n",
+              storedMemberBytes(packedPath) / 1e6, zlibChunkedSize(files) / 1e6);
 
   lookups(dir, 1000);
   lookups(dir, 262144);
+  benchgoal::print("read all, compressed, over bare zlib uncompress", tInflate / tPacked, benchgoal::Better::Above, 3);
   return 0;
 }

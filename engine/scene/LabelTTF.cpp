@@ -6,11 +6,11 @@
 namespace engine {
 
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize) {
-  return create(text, fontName, fontSize, Size(), HorizontalTextAlignment::Center, VerticalTextAlignment::Top);
+  return create(text, fontName, fontSize, Size(), kTextAlignmentCenter, kVerticalTextAlignmentTop);
 }
 
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
-                           const Size& dimensions, HorizontalTextAlignment hAlignment,
+                           const Size& dimensions, TextAlignment hAlignment,
                            VerticalTextAlignment vAlignment) {
   auto* label = new LabelTTF();
   if (!label->initWithString(text, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
@@ -22,7 +22,7 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
 }
 
 bool LabelTTF::initWithString(const std::string& text, const std::string& fontName, float fontSize,
-                              const Size& dimensions, HorizontalTextAlignment hAlignment,
+                              const Size& dimensions, TextAlignment hAlignment,
                               VerticalTextAlignment vAlignment) {
   if (!Sprite::init()) return false;
   text_ = text;
@@ -58,7 +58,7 @@ void LabelTTF::setDimensions(const Size& dimensions) {
   updateTexture();
 }
 
-void LabelTTF::setHorizontalAlignment(HorizontalTextAlignment alignment) {
+void LabelTTF::setHorizontalAlignment(TextAlignment alignment) {
   if (alignment == hAlignment_) return;
   hAlignment_ = alignment;
   updateTexture();

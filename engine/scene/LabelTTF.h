@@ -10,19 +10,19 @@
 
 namespace engine {
 
-enum class VerticalTextAlignment { Top = 0, Center = 1, Bottom = 2 };
-enum class HorizontalTextAlignment { Left = 0, Center = 1, Right = 2 };
+enum TextAlignment { kTextAlignmentLeft = 0, kTextAlignmentCenter = 1, kTextAlignmentRight = 2 };
+enum VerticalTextAlignment { kVerticalTextAlignmentTop = 0, kVerticalTextAlignmentCenter = 1, kVerticalTextAlignmentBottom = 2 };
 
 class LabelTTF : public Sprite {
  public:
   // A zero box fits the text. Null and a log line when the label cannot be made.
   static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize);
   static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize,
-                          const Size& dimensions, HorizontalTextAlignment hAlignment,
-                          VerticalTextAlignment vAlignment = VerticalTextAlignment::Top);
+                          const Size& dimensions, TextAlignment hAlignment,
+                          VerticalTextAlignment vAlignment = kVerticalTextAlignmentTop);
 
   bool initWithString(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
-                      HorizontalTextAlignment hAlignment, VerticalTextAlignment vAlignment);
+                      TextAlignment hAlignment, VerticalTextAlignment vAlignment);
 
   void setString(const std::string& text);
   const std::string& getString() const { return text_; }
@@ -32,8 +32,8 @@ class LabelTTF : public Sprite {
   float getFontSize() const { return fontSize_; }
   void setDimensions(const Size& dimensions);
   const Size& getDimensions() const { return dimensions_; }
-  void setHorizontalAlignment(HorizontalTextAlignment alignment);
-  HorizontalTextAlignment getHorizontalAlignment() const { return hAlignment_; }
+  void setHorizontalAlignment(TextAlignment alignment);
+  TextAlignment getHorizontalAlignment() const { return hAlignment_; }
   void setVerticalAlignment(VerticalTextAlignment alignment);
   VerticalTextAlignment getVerticalAlignment() const { return vAlignment_; }
 
@@ -45,8 +45,8 @@ class LabelTTF : public Sprite {
   std::string fontName_;
   float fontSize_ = 0;
   Size dimensions_;
-  HorizontalTextAlignment hAlignment_ = HorizontalTextAlignment::Center;
-  VerticalTextAlignment vAlignment_ = VerticalTextAlignment::Top;
+  TextAlignment hAlignment_ = kTextAlignmentCenter;
+  VerticalTextAlignment vAlignment_ = kVerticalTextAlignmentTop;
 };
 
 }  // namespace engine

@@ -10,13 +10,6 @@
 #include "engine/textures/TextureCache.h"
 
 namespace engine {
-namespace {
-
-// 16-bit indices reach 65536 vertices, four per quad.
-constexpr unsigned int kMaxQuads = 65536 / 4;
-
-}  // namespace
-
 TextureAtlas* TextureAtlas::create(const std::string& file, unsigned int capacity) {
   return createInitializedWith<TextureAtlas>([&](TextureAtlas* a) { return a->initWithFile(file, capacity); });
 }

@@ -28,6 +28,9 @@ struct V3F_C4B_T2F_Quad {
 
 class TextureAtlas : public Object {
  public:
+  // 16-bit indices reach 65536 vertices, four per quad: more quads than this need another atlas.
+  static constexpr unsigned int kMaxQuads = 65536 / 4;
+
   // Null and a log line without a texture (or when the file cannot be loaded).
   static TextureAtlas* create(const std::string& file, unsigned int capacity);
   static TextureAtlas* createWithTexture(Texture2D* texture, unsigned int capacity);

@@ -59,6 +59,16 @@ T* selfAt(lua_State* L, const char* typeName, const char* function) {
   return self;
 }
 
+// A Lua error for a wrong argument of a hand-written wrapper, worded as generated wrappers word it.
+int argumentError(lua_State* L, int index, const char* expected, const char* function);
+
+// A script number as an int, the lax way: absent or no number is 0, out-of-range values clamp.
+inline int intAt(lua_State* L, int index) { return clampToInt(lua_tonumber(L, index)); }
+
+// The body length a script asks for (at index) with a body of given bytes: never more than the
+// body holds, never negative.
+int bodyLengthAt(lua_State* L, int index, size_t given);
+
 // What a script's delete and the collector of a new_local object do. A reference-counted object
 // drops the script's reference instead of being destroyed: native code (a parent node, a pending
 // request, a worker) may still hold it, and it goes when the last holder releases it.
@@ -71,15 +81,49 @@ void destroy(T* object) {
   }
 }
 
-// Takes the object off tolua's collection list, so a collector never runs for what a script's
-// delete already let go of (new_local, then delete).
-void forgetCollection(lua_State* L, void* object);
+// An object parameter of a generated wrapper that native code needs (its type already checked, which
+// lets nil through): nil or a deleted object, whose user data reads as null, is a Lua error naming
+// the function.
+void* objectAt(lua_State* L, int index, const char* typeName, const char* function);
 
-// A script's delete.
+// Records that the object a script's new made (at the top of the stack) is the script's to delete.
+void adopt(lua_State* L, void* object);
+
+// The object of a collector call (nullptr unless it is user data of typeName); its user data reads
+// as null from now on.
+void* collected(lua_State* L, const char* typeName);
+
+// The part of a script's delete that does not depend on the type: a Lua error unless the object
+// at index 1 is the script's own (made by new, new_local or returned as a copy), so a shared or
+// natively held object is never destroyed from a script; then the object leaves the collection
+// list and the script's bookkeeping, and its user data reads as null, so a second delete or a
+// later call is a Lua error.
+void disown(lua_State* L, void* object);
+
+// A script's delete (the object at index 1).
 template <typename T>
 void destroyFromScript(lua_State* L, T* object) {
-  forgetCollection(L, object);
+  disown(L, object);
   destroy(object);
 }
+
+// The references a script holds on a reference-counted object: one for what its new made, one for
+// each retain. A script's release or autorelease gives one back, and is refused (false) when the
+// script holds none, so no script can free what native code still uses.
+void addScriptReference(lua_State* L, void* object);
+bool takeScriptReference(lua_State* L, void* object);
+
+// The user data at index reads as null from now on (its object is gone); tolua's box for its address
+// forgets it, so an object later made at the same address gets user data of its own.
+void forgetUserdata(lua_State* L, int index);
+
+// After a purge freed a shared instance: every user data of exactly typeName that the script did not
+// make (with new, new_local or as a copy) reads as null, so a script that kept the old instance gets
+// a Lua error, not a freed object.
+void forgetShared(lua_State* L, const char* typeName);
+
+// For a class that has only a shared instance: new, new_local, the call form and delete are Lua
+// errors naming the accessor. Runs inside the module's registration.
+void registerSharedOnly(lua_State* L, const char* className, const char* accessor);
 
 }  // namespace kvlua

@@ -13,6 +13,7 @@ extern "C" {
 #include "engine/director/Scheduler.h"
 #include "engine/director/Touch.h"
 #include "engine/gl/GLProgram.h"
+#include "engine/gl/ShaderCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
 #include "engine/script/LuaBindingSupport.h"
@@ -32,8 +33,8 @@ std::shared_ptr<ScriptHandler> sharedHandler(lua_State* L, int index) {
 
 // Scheduler:scheduleScriptFunc(fn, interval, paused) -> entry id; fn(dt) runs on the engine thread.
 int scheduleScriptFunc(lua_State* L) {
-  Scheduler* self = static_cast<Scheduler*>(tolua_tousertype(L, 1, nullptr));
-  if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Scheduler:scheduleScriptFunc(fn, interval, paused)");
+  auto* self = kvlua::selfAt<Scheduler>(L, "Scheduler", "scheduleScriptFunc");
+  if (!lua_isfunction(L, 2)) return kvlua::argumentError(L, 2, "function", "scheduleScriptFunc");
   float interval = kvlua::numberCast<float>(luaL_optnumber(L, 3, 0));
   bool paused = lua_toboolean(L, 4) != 0;
   auto handler = sharedHandler(L, 2);
@@ -48,8 +49,7 @@ int scheduleScriptFunc(lua_State* L) {
 
 // FileUtils:getSearchPaths() -> a table of strings.
 int getSearchPaths(lua_State* L) {
-  FileUtils* self = static_cast<FileUtils*>(tolua_tousertype(L, 1, nullptr));
-  if (!self) return luaL_error(L, "FileUtils:getSearchPaths()");
+  auto* self = kvlua::selfAt<FileUtils>(L, "FileUtils", "getSearchPaths");
   std::vector<std::string> paths = self->getSearchPaths();
   lua_createtable(L, static_cast<int>(paths.size()), 0);
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -62,8 +62,8 @@ int getSearchPaths(lua_State* L) {
 // Layer:registerScriptTouchHandler(fn): fn(code, x, y) with code 0 began, 1 moved, 2 ended,
 // 3 cancelled and the touch in design points; a true answer at began claims the touch.
 int registerScriptTouchHandler(lua_State* L) {
-  Layer* self = static_cast<Layer*>(tolua_tousertype(L, 1, nullptr));
-  if (!self || !lua_isfunction(L, 2)) return luaL_error(L, "Layer:registerScriptTouchHandler(fn)");
+  auto* self = kvlua::selfAt<Layer>(L, "Layer", "registerScriptTouchHandler");
+  if (!lua_isfunction(L, 2)) return kvlua::argumentError(L, 2, "function", "registerScriptTouchHandler");
   auto handler = sharedHandler(L, 2);
   self->registerScriptTouchHandler([handler](int event, Touch* touch) {
     LuaEngine* lua = handler->engine();
@@ -79,6 +79,41 @@ int registerScriptTouchHandler(lua_State* L) {
   return 0;
 }
 
+// Object:retain(): one more reference held by the script.
+int objectRetain(lua_State* L) {
+  auto* self = kvlua::selfAt<Object>(L, "Object", "retain");
+  self->retain();
+  kvlua::addScriptReference(L, self);
+  return 0;
+}
+
+// The self of release or autorelease, once one of the references the script holds on it (its new or
+// a retain) is taken back; a Lua error when the script holds none.
+Object* referenceGivenBack(lua_State* L, const char* function) {
+  auto* self = kvlua::selfAt<Object>(L, "Object", function);
+  if (!kvlua::takeScriptReference(L, self)) {
+    luaL_error(L, "error in function '%s'.\n     the script holds no reference to this %s (retain it first)", function,
+               tolua_typename(L, 1));
+  }
+  return self;
+}
+
+// Object:release(); the user data reads as null once the object is gone.
+int objectRelease(lua_State* L) {
+  Object* self = referenceGivenBack(L, "release");
+  const bool last = self->retainCount() == 1;
+  self->release();
+  if (last) kvlua::forgetUserdata(L, 1);
+  return 0;
+}
+
+// Object:autorelease() -> the object: the reference goes to the pool.
+int objectAutorelease(lua_State* L) {
+  referenceGivenBack(L, "autorelease")->autorelease();
+  lua_settop(L, 1);
+  return 1;
+}
+
 // GLProgram:setUniformLocationWith<N>iv / <N>fv / Matrix4fv(location, values, count): values is a
 // table of at least count * components numbers; count defaults to as many as the table holds.
 int uniformArray(lua_State* L, const char* function, int components, bool integers) {
@@ -87,7 +122,7 @@ int uniformArray(lua_State* L, const char* function, int components, bool intege
   const GLint location = kvlua::numberCast<GLint>(lua_tonumber(L, 2));
   const int numbers = static_cast<int>(lua_objlen(L, 3));
   const int count =
-      lua_isnoneornil(L, 4) ? std::max(1, numbers / components) : kvlua::numberCast<int>(luaL_checknumber(L, 4));
+      lua_isnoneornil(L, 4) ? std::max(1, numbers / components) : kvlua::intAt(L, 4);
   if (count < 1 || count > numbers / components)
     return luaL_error(L, "%s: %d values of %d numbers needed, the table holds %d numbers", function, count, components,
                       numbers);
@@ -138,6 +173,13 @@ int setUniformsForBuiltins(lua_State* L) {
   return 0;
 }
 
+// ShaderCache:purgeSharedShaderCache(): user data of the purged cache reads as null afterwards.
+int purgeSharedShaderCache(lua_State* L) {
+  ShaderCache::purgeSharedShaderCache();
+  kvlua::forgetShared(L, "ShaderCache");
+  return 0;
+}
+
 void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction fn) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, cls);
@@ -150,9 +192,13 @@ void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction 
 
 void openEngineBindings(lua_State* L) {
   tolua_Engine_open(L);
+  addFunction(L, "Object", "retain", objectRetain);
+  addFunction(L, "Object", "release", objectRelease);
+  addFunction(L, "Object", "autorelease", objectAutorelease);
   addFunction(L, "Scheduler", "scheduleScriptFunc", scheduleScriptFunc);
   addFunction(L, "FileUtils", "getSearchPaths", getSearchPaths);
   addFunction(L, "Layer", "registerScriptTouchHandler", registerScriptTouchHandler);
+  addFunction(L, "ShaderCache", "purgeSharedShaderCache", purgeSharedShaderCache);
   const struct {
     const char* name;
     lua_CFunction fn;

@@ -56,6 +56,15 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
   return texture;
 }
 
+bool TextureCache::reloadImage(const std::string& path) {
+  Texture2D* texture = textureForKey(keyForPath(path));
+  if (!texture) return false;
+  const int maxSide = Texture2D::maxTextureSide();
+  Image image;
+  return image.initWithImageFile(keyForPath(path), maxSide > 0 ? maxSide : Image::kMaxSide) &&
+         texture->initWithImage(&image, texture->getPixelFormat());
+}
+
 Texture2D* TextureCache::textureForKey(const std::string& key) const {
   auto it = textures_.find(key);
   return it == textures_.end() ? nullptr : it->second;

@@ -27,6 +27,10 @@ class TextureCache : public Object {
   // A texture for a picture already in memory, cached under the key.
   Texture2D* addImage(Image* image, const std::string& key);
   Texture2D* textureForKey(const std::string& key) const;
+  // Reads the picture again into the texture already cached for it (same object, new pixels), so
+  // whatever shows it shows the new picture. False, with the old pixels kept, when the picture is
+  // not cached or cannot be read or uploaded.
+  bool reloadImage(const std::string& path);
 
   void removeTexture(Texture2D* texture);
   void removeTextureForKey(const std::string& key);

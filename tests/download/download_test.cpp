@@ -24,6 +24,7 @@
 #include "framework/orvane/download/KvDownLoadDelegateLua.h"
 #include "framework/orvane/download/MD5_CTX.h"
 #include "framework/orvane/script/KvScriptManager.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/EngineEnv.h"
 #include "tests/support/LuaFixture.h"
 #include "tests/support/TempDir.h"
@@ -73,6 +74,7 @@ std::string luaQuoted(const std::string& text) {
 class DownloadTest : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_download_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
@@ -380,6 +382,7 @@ TEST_F(DownloadTest, StoppingOrDestroyingNeverWaitsForAStalledServer) {
 
 TEST(DownloadDelegateLua, QueuedReportsComeOneATickAfterSpeedAndProgress) {
   kvtest::LogCapture log;
+  kvtest::openBindings({kvlua_open_orvane_download_lua});
   KvScriptManager::shareScriptManager();
   engine::LuaEngine* lua = engine::LuaEngine::defaultEngine();
   engine::ScriptEngineManager::sharedManager()->setScriptEngine(lua);
@@ -420,6 +423,7 @@ TEST(DownloadDelegateLua, QueuedReportsComeOneATickAfterSpeedAndProgress) {
 class DownloadBindings : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_download_lua, kvlua_open_orvane_utils_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
   }

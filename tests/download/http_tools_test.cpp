@@ -11,6 +11,7 @@
 #include "engine/script/LuaStack.h"
 #include "framework/orvane/download/HttpTools.h"
 #include "framework/orvane/script/KvScriptManager.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 #include "tools/devserver/DevServer.h"
 
@@ -19,6 +20,7 @@ namespace {
 class HttpToolsTest : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_download_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);

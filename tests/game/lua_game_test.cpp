@@ -15,6 +15,7 @@ extern "C" {
 #include "framework/orvane/stream/BinaryReaderNet.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
 #include "framework/orvane/stream/MemoryStream.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 class GameScripts : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_game_lua, kvlua_open_orvane_stream_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     // Observers reach scripts through the installed script engine, as in the game.
@@ -149,10 +151,23 @@ TEST_F(GameScripts, TimeAxisThroughItsAccessor) {
   axis->enterForegroundTime();
   EXPECT_EQ(eval("axis:getBackgroundPauseTime()"), "5000");
   EXPECT_EQ(eval("KvTimeAxis:Instance() == axis"), "true");
-  // Singletons: nothing for scripts to make or delete.
-  for (const char* missing : {"KvTimeAxis.new", "KvTimeAxis.delete", "KvPriorityNotificationCenter.new",
-                              "KvPriorityNotificationCenter.delete"})
-    EXPECT_EQ(eval(missing), "nil") << missing;
+  // Singletons: making or deleting one is a Lua error that names the accessor.
+  struct Case {
+    const char* code;
+    const char* named;
+  };
+  for (const Case& c : {Case{"KvTimeAxis:new()", "KvTimeAxis:Instance()"},
+                        Case{"KvTimeAxis:new_local()", "KvTimeAxis:Instance()"},
+                        Case{"KvTimeAxis()", "KvTimeAxis:Instance()"},
+                        Case{"KvTimeAxis:Instance():delete()", "KvTimeAxis:Instance()"},
+                        Case{"KvPriorityNotificationCenter:new()", "sharedPriorityNotificationCenter()"},
+                        Case{"KvPriorityNotificationCenter:sharedPriorityNotificationCenter():delete()",
+                             "sharedPriorityNotificationCenter()"}}) {
+    log_.clear();
+    EXPECT_NE(tryRun(c.code), 0) << c.code;
+    EXPECT_TRUE(log_.contains(c.named)) << c.code;
+  }
+  EXPECT_EQ(eval("KvTimeAxis:Instance() == axis"), "true");
 
   axis->setClock(nullptr);
   axis->reset();

@@ -7,6 +7,7 @@
 #include "engine/network/TlsTrust.h"
 #include "framework/orvane/script/KvScriptManager.h"
 #include "tests/mail/MailServerFixture.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 
 namespace {
@@ -16,6 +17,7 @@ class MailScripts : public kvtest::LuaFixture {
   void SetUp() override {
     ASSERT_TRUE(server_.ok());
     ASSERT_TRUE(engine::TlsTrust::setCaFile(server_.caFile()));
+    kvtest::openBindings({kvlua_open_orvane_utils_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     run("PASSWORD = '" + std::string(kvtest::kMailPassword) + "'\nURL = '" + server_.url() + "'");

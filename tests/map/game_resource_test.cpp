@@ -19,6 +19,7 @@
 #include "framework/orvane/stream/MemoryStream.h"
 #include "framework/orvane/utils/CsvReader.h"
 #include "framework/orvane/utils/ICsvStreamCallBack.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/EngineEnv.h"
 #include "tests/support/LuaFixture.h"
 
@@ -147,6 +148,7 @@ namespace {
 class GameResourceScripts : public kvtest::LuaFixture {
 protected:
     void SetUp() override {
+        kvtest::openBindings({kvlua_open_orvane_map_lua});
         KvScriptManager::shareScriptManager();
         LuaFixture::SetUp();
     }

@@ -131,7 +131,7 @@ TEST_F(ServiceTest, PacketsOfADroppedConnectionNeverGoOutOnTheNextOne) {
   EXPECT_EQ(frames.back(), "0003000009");
   for (const std::string& frame : frames)
     EXPECT_TRUE(frame.find("dead") == std::string::npos && frame.find("beef") == std::string::npos) << frame;
-  EXPECT_TRUE(log_.contains("discarded 2 packets queued for an earlier connection"));
+  EXPECT_TRUE(log_.contains("discarded a packet queued with no connection up"));
 }
 
 TEST_F(ServiceTest, TrafficBeyondTheSocketBuffersFlowsBothWays) {

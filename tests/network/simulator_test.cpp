@@ -19,6 +19,7 @@
 #include "framework/orvane/net/Network.h"
 #include "framework/orvane/script/KvScriptManager.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 #include "tests/support/TempDir.h"
 #include "tools/devserver/DevServer.h"
@@ -44,6 +45,7 @@ class Listeners : public KvCommunicationListener, public KvHttpResponseListener 
 class SimulatorTest : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_net_lua, kvlua_open_orvane_game_lua, kvlua_open_orvane_stream_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     // The notification centre reaches scripts through the installed script engine, as in the game.

@@ -10,6 +10,7 @@
 #include "framework/orvane/package/KvPackageManager.h"
 #include "framework/orvane/script/KvScriptManager.h"
 #include "tests/package/MergeFixtures.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/EngineEnv.h"
 #include "tests/support/LuaFixture.h"
 
@@ -20,6 +21,7 @@ namespace {
 class PatchDelegateTest : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_package_lua});
     KvScriptManager::shareScriptManager();
     kvtest::LuaFixture::SetUp();
     engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);

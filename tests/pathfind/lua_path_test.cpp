@@ -5,6 +5,7 @@
 #include "framework/orvane/map/LogicPath.h"
 #include "framework/orvane/map/SpriteMove.h"
 #include "framework/orvane/script/KvScriptManager.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 
 using cmap::SpriteMove;
@@ -19,6 +20,7 @@ class PathScripts : public kvtest::LuaFixture {
     engine::PoolManager::sharedPoolManager()->push();
     SpriteMove::scurrenttime = 0;
     SpriteMove::Init();
+    kvtest::openBindings({kvlua_open_orvane_map_lua, kvlua_open_orvane_stream_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     run("function grid(rows)\n"

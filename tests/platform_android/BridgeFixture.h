@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "framework/orvane/script/KvScriptManager.h"
 #include "platform/android/KvGameHelper.h"
 #include "platform/android/KvLoginManager.h"
+#include "tests/support/AppModules.h"
 #include "tests/support/EngineEnv.h"
 #include "tests/support/LuaFixture.h"
 
@@ -15,7 +15,7 @@ namespace kvtest {
 class BridgeFixture : public LuaFixture {
  protected:
   void SetUp() override {
-    KvScriptManager::shareScriptManager();  // installs LuaFramework before the state is built
+    openAppModules();
     LuaFixture::SetUp();
     engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
     run("calls = {}\n"

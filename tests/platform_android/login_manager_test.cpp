@@ -90,9 +90,11 @@ TEST_F(LoginManagerTest, PayloadsStayOutOfTheLog) {
   EXPECT_FALSE(log_.contains("secret"));
 }
 
-TEST_F(LoginManagerTest, DeletedManagerIsBuiltAfreshOnNextUse) {
-  run("local m = KvLoginManager:getInstance() m:setPlayerId('old') m:delete()");
-  EXPECT_EQ(KvLoginManager::getInstance()->getPlayerId(), "");
+// The manager is shared: a script's delete is a Lua error and the manager stays as it was.
+TEST_F(LoginManagerTest, AScriptCannotDeleteTheSharedManager) {
+  EXPECT_NE(tryRun("local m = KvLoginManager:getInstance() m:setPlayerId('old') m:delete()"), 0);
+  EXPECT_TRUE(log_.contains("shared or held natively"));
+  EXPECT_EQ(KvLoginManager::getInstance()->getPlayerId(), "old");
 }
 
 TEST_F(LoginManagerTest, LoginSuccessRunsTheBridgeAuthStepOnceAtTheNextFrame) {

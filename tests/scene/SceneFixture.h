@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "framework/orvane/game/KvGamePresenter.h"
 #include "framework/orvane/script/KvScriptManager.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 
 namespace kvtest {
@@ -19,7 +20,7 @@ namespace kvtest {
 class SceneTest : public LuaFixture {
  protected:
   void SetUp() override {
-    // Its creation makes every new script state open LuaFramework.
+    kvtest::openBindings({kvlua_open_orvane_game_lua, kvlua_open_orvane_net_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     // Scenes call their handlers through the installed script engine, as in the game.

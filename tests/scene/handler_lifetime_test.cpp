@@ -21,6 +21,7 @@ namespace {
 class HandlerLifetime : public kvtest::SceneTest {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_download_lua, kvlua_open_orvane_package_lua, kvlua_open_orvane_ui_lua});
     SceneTest::SetUp();
     run("N = 25; late = 0; stale = function() late = late + 1 end\n"
         "sched = Director:getInstance():getScheduler()\n"

@@ -4,6 +4,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "framework/orvane/script/KvScriptManager.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 #include "tests/support/TableLoader.h"
 
@@ -12,7 +13,8 @@ namespace {
 class ScriptManager : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
-    manager_ = KvScriptManager::shareScriptManager();  // installs the framework hooks first
+    kvtest::openBindings({kvlua_open_orvane_script_lua});
+    manager_ = KvScriptManager::shareScriptManager();  // installs the package loader first
     manager_->setZpkSupport(true);
     LuaFixture::SetUp();
     engine::FileUtils::getInstance()->setFileLoader(&loader_);

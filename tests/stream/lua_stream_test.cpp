@@ -11,6 +11,7 @@ extern "C" {
 #include "framework/orvane/stream/BinaryReaderNet.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
 #include "framework/orvane/stream/MemoryStream.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 class StreamScripts : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_stream_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
     // bytesOf(stream): the stream's bytes in hex; rw(): an open read-write stream.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/orvane/script/KvScriptManager.h"
+#include "tests/support/Bindings.h"
 #include "tests/support/LuaFixture.h"
 
 namespace {
@@ -8,6 +9,7 @@ namespace {
 class UtilsScripts : public kvtest::LuaFixture {
  protected:
   void SetUp() override {
+    kvtest::openBindings({kvlua_open_orvane_utils_lua});
     KvScriptManager::shareScriptManager();
     LuaFixture::SetUp();
   }

@@ -19,15 +19,30 @@ void put64(Bytes& b, size_t at, uint64_t v) {
   for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-Bytes deflated(const Bytes& raw) {
+Bytes deflated(const Bytes& raw, int level = Z_DEFAULT_COMPRESSION) {
   uLongf size = compressBound(raw.size());
   Bytes out(size);
-  if (compress(out.data(), &size, raw.data(), raw.size()) != Z_OK) throw std::runtime_error("compress");
+  if (compress2(out.data(), &size, raw.data(), raw.size(), level) != Z_OK) throw std::runtime_error("compress");
   out.resize(size);
   return out;
 }
 
 uint64_t hashOf(const std::string& name) { return zp::stringHash(name.c_str()); }
+
+uint32_t get32(const Bytes& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// Appends the zlib stream stored[from, to) decoded to exactly contentSize bytes.
+bool zlibInflate(const Bytes& stored, size_t from, size_t to, size_t contentSize, Bytes& out) {
+  Bytes content(contentSize);
+  uLongf produced = contentSize;
+  if (uncompress(content.data(), &produced, stored.data() + from, to - from) != Z_OK || produced != contentSize) {
+    return false;
+  }
+  out.insert(out.end(), content.begin(), content.end());
+  return true;
+}
 
 }  // namespace
 
@@ -120,20 +135,41 @@ std::string numberedName(uint32_t i) {
   return name;
 }
 
-Bytes compressMember(const Bytes& content, uint32_t chunkSize) {
+Bytes compressMember(const Bytes& content, uint32_t chunkSize, int level) {
   const size_t count = (content.size() + chunkSize - 1) / chunkSize;
-  if (count <= 1) return deflated(content);
+  if (count <= 1) return deflated(content, level);
   Bytes out(4 * count);
   for (size_t i = 0; i < count; ++i) {
     put32(out, 4 * i, static_cast<uint32_t>(out.size()));
     const size_t begin = i * chunkSize;
     const size_t end = std::min(content.size(), begin + chunkSize);
     Bytes chunk(content.begin() + begin, content.begin() + end);
-    Bytes packed = deflated(chunk);
+    Bytes packed = deflated(chunk, level);
     const Bytes& use = packed.size() < chunk.size() ? packed : chunk;
     out.insert(out.end(), use.begin(), use.end());
   }
   return out;
+}
+
+bool zlibMemberContent(const Bytes& stored, uint32_t contentSize, uint32_t chunkSize, Bytes& out) {
+  out.clear();
+  // An empty member stores nothing, compressed or not.
+  if (contentSize == 0) return stored.empty();
+  const size_t count = (static_cast<size_t>(contentSize) + chunkSize - 1) / chunkSize;
+  if (count <= 1) return zlibInflate(stored, 0, stored.size(), contentSize, out);
+  if (stored.size() < 4 * count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t from = get32(stored, 4 * i);
+    const size_t to = i + 1 < count ? get32(stored, 4 * (i + 1)) : stored.size();
+    const size_t length = i + 1 < count ? chunkSize : contentSize - (count - 1) * chunkSize;
+    if (from > to || to > stored.size()) return false;
+    if (to - from == length) {
+      out.insert(out.end(), stored.begin() + from, stored.begin() + to);
+    } else if (!zlibInflate(stored, from, to, length, out)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 uint64_t writeRawPackage(const std::string& path, const RawLayout& layout) {

@@ -56,7 +56,10 @@ struct RawLayout {
 // Writes the header, each member's stored bytes and the tables; returns the name table's end.
 uint64_t writeRawPackage(const std::string& path, const RawLayout& layout);
 
-// The stored form of a compressed member as a writer would produce it (chunk table, zlib chunks).
-Bytes compressMember(const Bytes& content, uint32_t chunkSize);
+// The stored form of a compressed member as a writer would produce it (chunk table, zlib chunks), made
+// with zlib at `level`.
+Bytes compressMember(const Bytes& content, uint32_t chunkSize, int level = -1);
+// A compressed member's content decoded from its stored bytes with zlib alone; false when zlib refuses it.
+bool zlibMemberContent(const Bytes& stored, uint32_t contentSize, uint32_t chunkSize, Bytes& out);
 
 }  // namespace zptest

@@ -6,8 +6,6 @@ extern "C" {
 }
 #include <tolua++.h>
 
-#include <algorithm>
-#include <climits>
 #include <string>
 
 #include "engine/script/LuaBindingSupport.h"
@@ -18,15 +16,11 @@ namespace {
 int send(lua_State* L) {
   HttpTools* self = kvlua::selfAt<HttpTools>(L, "HttpTools", "send");
   const char* url = lua_tostring(L, 2);
-  const int type = kvlua::numberCast<int>(lua_tonumber(L, 3));
+  const int type = kvlua::intAt(L, 3);
   const char* tag = lua_tostring(L, 4);
   size_t given = 0;
   const char* data = lua_tolstring(L, 5, &given);
-  const lua_Number asked = lua_tonumber(L, 6);
-  const int length = asked > 0 ? static_cast<int>(std::min<lua_Number>(
-                                     {asked, static_cast<lua_Number>(given), static_cast<lua_Number>(INT_MAX)}))
-                               : 0;
-  if (self) self->send(url, type, tag, data, length);
+  self->send(url, type, tag, data, kvlua::bodyLengthAt(L, 6, given));
   return 0;
 }
 

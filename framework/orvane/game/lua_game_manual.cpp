@@ -19,8 +19,6 @@ extern "C" {
 
 namespace {
 
-int intAt(lua_State* L, int index) { return kvlua::clampToInt(lua_tonumber(L, index)); }
-
 // The handler observing id whose function is the one at index; 0 when there is none.
 int observingHandler(lua_State* L, const KvPriorityNotificationCenter* center, int id, int index) {
   for (int handler : center->getScriptHandlers(id)) {
@@ -48,7 +46,7 @@ bool notificationArgument(lua_State* L, int index, iBinaryReader** reader, engin
 
 int centerAddObserver(lua_State* L) {
   auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "addObserver");
-  int id = intAt(L, 2);
+  int id = kvlua::intAt(L, 2);
   if (!lua_isfunction(L, 3)) {
     engine::log("KvPriorityNotificationCenter:addObserver: the observer must be a function, got %s",
                 luaL_typename(L, 3));
@@ -62,7 +60,7 @@ int centerAddObserver(lua_State* L) {
 // removeObserver(function, id) or removeObserver(target, id).
 int centerRemoveObserver(lua_State* L) {
   auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "removeObserver");
-  int id = intAt(L, 3);
+  int id = kvlua::intAt(L, 3);
   if (lua_isfunction(L, 2)) {
     int handler = observingHandler(L, center, id, 2);
     if (!handler) return 0;
@@ -80,7 +78,7 @@ int centerRemoveObserver(lua_State* L) {
 
 int centerPostNotification(lua_State* L) {
   auto* center = kvlua::selfAt<KvPriorityNotificationCenter>(L, "KvPriorityNotificationCenter", "postNotification");
-  int id = intAt(L, 2);
+  int id = kvlua::intAt(L, 2);
   iBinaryReader* reader;
   engine::Object* object;
   if (!notificationArgument(L, 3, &reader, &object)) {
@@ -118,6 +116,14 @@ int observerGetSelector(lua_State* L) {
   return 1;
 }
 
+// KvPriorityNotificationCenter:purgePriorityNotificationCenter(): user data of the purged centre reads as
+// null afterwards.
+int centerPurge(lua_State* L) {
+  KvPriorityNotificationCenter::purgePriorityNotificationCenter();
+  kvlua::forgetShared(L, "KvPriorityNotificationCenter");
+  return 0;
+}
+
 }  // namespace
 
 void kv_lua_game_manual(lua_State* L) {
@@ -130,6 +136,9 @@ void kv_lua_game_manual(lua_State* L) {
   tolua_function(L, "addObserver", centerAddObserver);
   tolua_function(L, "removeObserver", centerRemoveObserver);
   tolua_function(L, "postNotification", centerPostNotification);
+  tolua_function(L, "purgePriorityNotificationCenter", centerPurge);
   tolua_endmodule(L);
   tolua_endmodule(L);
+  kvlua::registerSharedOnly(L, "KvPriorityNotificationCenter", "sharedPriorityNotificationCenter");
+  kvlua::registerSharedOnly(L, "KvTimeAxis", "Instance");
 }

@@ -16,8 +16,6 @@ extern "C" {
 
 namespace {
 
-int intAt(lua_State* L, int index) { return kvlua::numberCast<int>(luaL_checknumber(L, index)); }
-
 // The route owns its points and drops them at the next search: a point a script received holds a
 // reference of its own, which its collector gives back (once per point, however often it is pushed).
 void pushHeldPoint(lua_State* L, engine::Object* point) {
@@ -53,8 +51,8 @@ int finderReLoad(lua_State* L) {
 // finder:findPath(startX, startY, endX, endY) -> bool, cells.
 int finderFindPath(lua_State* L) {
   cmap::LogicFinder* finder = kvlua::selfAt<cmap::LogicFinder>(L, "LogicFinder", "findPath");
-  const cmap::IntPoint start(intAt(L, 2), intAt(L, 3));
-  const cmap::IntPoint end(intAt(L, 4), intAt(L, 5));
+  const cmap::IntPoint start(kvlua::intAt(L, 2), kvlua::intAt(L, 3));
+  const cmap::IntPoint end(kvlua::intAt(L, 4), kvlua::intAt(L, 5));
   lua_pushboolean(L, finder->findPath(start, end));
   return 1;
 }

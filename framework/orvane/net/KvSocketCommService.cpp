@@ -4,8 +4,12 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,6 +34,16 @@ void ensureCurlInitialised() {
 
 uint16_t readBigEndian16(const unsigned char* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
 
+// Puts the frame's 16-bit length, held in host order, into wire order once.
+void toWireOrder(StateBlock* block) {
+  if (block->kind == KvSocketCommService::kKindWireBytes) return;
+  uint16_t hostLength;
+  std::memcpy(&hostLength, block->start, 2);
+  uint16_t wireLength = htons(hostLength);
+  std::memcpy(block->start, &wireLength, 2);
+  block->kind = KvSocketCommService::kKindWireBytes;
+}
+
 }  // namespace
 
 KvSocketCommService* KvSocketCommService::socketCommServiceWithListener(void*) { return new KvSocketCommService(); }
@@ -48,7 +62,12 @@ KvSocketCommService::KvSocketCommService() {
 
 KvSocketCommService::~KvSocketCommService() {
   shutDown();
-  discardQueued();
+  {
+    KvSemaphoreLockGuard::wait(&m_sendSemaphore);
+    KvSemaphoreLockGuard guard(&m_sendSemaphore);
+    for (StateBlock* block : m_sendQueue) block->Release();
+    m_sendQueue.clear();
+  }
   {
     KvSemaphoreLockGuard::wait(&m_recvSemaphore);
     KvSemaphoreLockGuard guard(&m_recvSemaphore);
@@ -109,15 +128,44 @@ void KvSocketCommService::disconnect() {
 
 void KvSocketCommService::addTcpActionRequest(StateBlock* block) {
   if (!block) return;
+  // Held until the block is written or queued, so nothing queued later can overtake it.
+  std::lock_guard<std::recursive_mutex> lock(m_socketMutex);
+  // Written for a session that has ended (or not begun): the next server would read it as its own.
+  if (!m_connected) {
+    engine::log("KvSocketCommService: discarded a packet queued with no connection up");
+    block->Release();
+    return;
+  }
+  if (sendNow(block)) return;
   bool first;
   {
     KvSemaphoreLockGuard::wait(&m_sendSemaphore);
     KvSemaphoreLockGuard guard(&m_sendSemaphore);
     first = m_sendQueue.empty();
-    m_sendQueue.push_back(Outgoing{block, m_connection.load()});
+    m_sendQueue.push_back(block);
   }
-  // A queue that already held packets has woken the worker, which takes the whole queue at once.
-  if (first) wakeUp();
+  // A queue that already held packets has woken the worker, which takes the whole queue at once; a
+  // worker that is not waiting on the socket looks at the queue before it waits again.
+  if (first && m_workerWaiting.load()) wakeUp();
+}
+
+bool KvSocketCommService::sendNow(StateBlock* block) {
+  if (block->GetContentSize() < 2) return false;
+  if (m_socket == CURL_SOCKET_BAD || m_workerSending) return false;
+  {
+    KvSemaphoreLockGuard::wait(&m_sendSemaphore);
+    KvSemaphoreLockGuard guard(&m_sendSemaphore);
+    if (!m_sendQueue.empty()) return false;
+  }
+  toWireOrder(block);
+  const ssize_t sent = send(m_socket, block->start, block->GetContentSize(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (sent == static_cast<ssize_t>(block->GetContentSize())) {
+    block->Release();
+    return true;
+  }
+  // The rest goes first in the queue; a failed socket fails there, on the worker, which closes it.
+  if (sent > 0) block->start += sent;
+  return false;
 }
 
 void KvSocketCommService::addTcpActionRequest(const void* data, uint32_t length) {
@@ -131,10 +179,12 @@ void KvSocketCommService::addTcpActionRequest(const void* data, uint32_t length)
 }
 
 void KvSocketCommService::getRecvPack(std::deque<StateBlock*>& queue) {
+  if (!hasReceived()) return;
   KvSemaphoreLockGuard::wait(&m_recvSemaphore);
   KvSemaphoreLockGuard guard(&m_recvSemaphore);
   queue.insert(queue.end(), m_recvQueue.begin(), m_recvQueue.end());
   m_recvQueue.clear();
+  m_received.store(false, std::memory_order_release);
 }
 
 size_t KvSocketCommService::getRecvPackCount() {
@@ -223,32 +273,36 @@ void KvSocketCommService::doConnect(const std::string& address, int port) {
     queueNotice(kKindClosed, result);
     return;
   }
-  m_handle = handle;
-  ++m_connection;
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_socketMutex);
+    m_handle = handle;
+    m_socket = socket;
+  }
   m_connected = true;
   queueNotice(kKindConnected, 0);
 }
 
 void KvSocketCommService::closeConnection() {
+  std::lock_guard<std::recursive_mutex> lock(m_socketMutex);
+  m_socket = CURL_SOCKET_BAD;
+  std::deque<StateBlock*> unsent;
+  {
+    // Everything still queued (a packet partly written too) belongs to this connection: on the next
+    // the server would read it as the new session's.
+    KvSemaphoreLockGuard::wait(&m_sendSemaphore);
+    KvSemaphoreLockGuard guard(&m_sendSemaphore);
+    unsent.swap(m_sendQueue);
+  }
+  for (StateBlock* block : unsent) block->Release();
+  if (!unsent.empty()) engine::log("KvSocketCommService: discarded %zu unsent packets with their connection", unsent.size());
   if (m_handle) {
     curl_easy_cleanup(m_handle);
     m_handle = nullptr;
-    // Written for this session: on the next connection the server would read them as its own.
-    discardQueued();
   }
   m_connected = false;
   m_filled = 0;
-}
-
-void KvSocketCommService::discardQueued() {
-  std::deque<Outgoing> dropped;
-  {
-    KvSemaphoreLockGuard::wait(&m_sendSemaphore);
-    KvSemaphoreLockGuard guard(&m_sendSemaphore);
-    dropped.swap(m_sendQueue);
-  }
-  for (const Outgoing& packet : dropped) packet.block->Release();
-  if (!dropped.empty()) engine::log("KvSocketCommService: discarded %zu unsent packets with their connection", dropped.size());
 }
 
 void KvSocketCommService::failConnection(int code) {
@@ -257,7 +311,8 @@ void KvSocketCommService::failConnection(int code) {
 }
 
 bool KvSocketCommService::sendQueued() {
-  std::deque<Outgoing> sending;
+  std::unique_lock<std::recursive_mutex> lock(m_socketMutex);
+  std::deque<StateBlock*> sending;
   {
     // Taken out first: a slow peer must not keep the engine's thread waiting to queue more.
     KvSemaphoreLockGuard::wait(&m_sendSemaphore);
@@ -265,59 +320,63 @@ bool KvSocketCommService::sendQueued() {
     sending.swap(m_sendQueue);
   }
   if (sending.empty()) return false;
-  const unsigned current = m_connection.load();
-  size_t stale = 0;
-  while (!sending.empty()) {
-    Outgoing packet = sending.front();
-    sending.pop_front();
-    // Queued while an earlier connection was still taken for up (its drop had not been seen yet).
-    if (packet.connection != current) {
-      ++stale;
-      packet.block->Release();
-      continue;
-    }
-    bool sent = m_connected && sendBlock(packet.block);
-    packet.block->Release();
-    if (!sent) {
-      for (const Outgoing& rest : sending) rest.block->Release();
-      break;
-    }
-  }
-  if (stale) engine::log("KvSocketCommService: discarded %zu packets queued for an earlier connection", stale);
+  m_workerSending = true;
+  if (m_connected) sendBlocks(sending, lock);
+  m_workerSending = false;
+  lock.unlock();
+  for (StateBlock* block : sending) block->Release();
   return true;
 }
 
-bool KvSocketCommService::sendBlock(StateBlock* block) {
-  uint32_t length = block->GetContentSize();
-  if (length < 2) {
-    engine::log("KvSocketCommService: dropped an outgoing packet of %u bytes: no room for its length", length);
-    return true;
-  }
-  uint16_t hostLength;
-  std::memcpy(&hostLength, block->start, 2);
-  uint16_t wireLength = htons(hostLength);
-  std::memcpy(block->start, &wireLength, 2);
-  const unsigned char* data = block->start;
-  size_t left = length;
-  while (left > 0) {
-    size_t sent = 0;
-    CURLcode result = curl_easy_send(m_handle, data, left, &sent);
-    if (result == CURLE_OK) {
-      data += sent;
-      left -= sent;
+bool KvSocketCommService::sendBlocks(const std::deque<StateBlock*>& blocks,
+                                     std::unique_lock<std::recursive_mutex>& lock) {
+  std::vector<iovec> frames;
+  frames.reserve(blocks.size());
+  for (StateBlock* block : blocks) {
+    uint32_t length = block->GetContentSize();
+    if (length < 2 && block->kind != kKindWireBytes) {
+      engine::log("KvSocketCommService: dropped an outgoing packet of %u bytes: no room for its length", length);
       continue;
     }
-    if (result != CURLE_AGAIN) {
-      engine::log("KvSocketCommService: send failed (%d: %s); closing the connection", result, curl_easy_strerror(result));
-      failConnection(result);
+    toWireOrder(block);
+    if (length) frames.push_back({block->start, length});
+  }
+  const curl_socket_t socket = m_socket;
+  if (socket == CURL_SOCKET_BAD) {
+    failConnection(kCodeWaitFailed);
+    return false;
+  }
+  // Every frame that waits goes out in one system call where the socket takes them all.
+  size_t next = 0;
+  while (next < frames.size()) {
+    msghdr message{};
+    message.msg_iov = &frames[next];
+    message.msg_iovlen = std::min<size_t>(frames.size() - next, IOV_MAX);
+    ssize_t sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+    if (sent >= 0) {
+      for (size_t done = static_cast<size_t>(sent); done > 0;) {
+        iovec& frame = frames[next];
+        const size_t part = std::min(done, frame.iov_len);
+        frame.iov_base = static_cast<unsigned char*>(frame.iov_base) + part;
+        frame.iov_len -= part;
+        done -= part;
+        if (frame.iov_len == 0) ++next;
+      }
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      engine::log("KvSocketCommService: send failed (%s); closing the connection", std::strerror(errno));
+      failConnection(CURLE_SEND_ERROR);
       return false;
     }
     // Would block: wait until writable, taking in what the server sends meanwhile, so that two
     // peers that both write before they read never stall each other.
-    curl_socket_t socket = CURL_SOCKET_BAD;
     short ready = 0;
-    if (curl_easy_getinfo(m_handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD ||
-        !waitSocket(socket, POLLOUT | POLLIN, kReceiveWaitMs, &ready)) {
+    lock.unlock();
+    const bool waited = waitSocket(socket, POLLOUT | POLLIN, kReceiveWaitMs, &ready);
+    lock.lock();
+    if (!waited) {
       failConnection(kCodeWaitFailed);
       return false;
     }
@@ -346,16 +405,24 @@ bool KvSocketCommService::waitSocket(curl_socket_t socket, short events, int tim
 
 bool KvSocketCommService::receive() {
   int timeoutMs = kReceiveWaitMs;
+  // Announced before the queue is looked at: a packet queued after that look sees the flag and wakes
+  // the wait; one queued before it is found here.
+  m_workerWaiting.store(true);
   {
     // Packets queued while this pass was sending may have had their wake-up taken by a send wait.
     KvSemaphoreLockGuard::wait(&m_sendSemaphore);
     KvSemaphoreLockGuard guard(&m_sendSemaphore);
     if (!m_sendQueue.empty()) timeoutMs = 0;
   }
-  curl_socket_t socket = CURL_SOCKET_BAD;
+  curl_socket_t socket;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_socketMutex);
+    socket = m_socket;
+  }
   short ready = 0;
-  if (curl_easy_getinfo(m_handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD ||
-      !waitSocket(socket, POLLIN, timeoutMs, &ready)) {
+  const bool waited = socket != CURL_SOCKET_BAD && waitSocket(socket, POLLIN, timeoutMs, &ready);
+  m_workerWaiting.store(false);
+  if (!waited) {
     failConnection(kCodeWaitFailed);
     return true;
   }
@@ -464,4 +531,5 @@ void KvSocketCommService::queueReceived(std::vector<StateBlock*>& blocks) {
   KvSemaphoreLockGuard::wait(&m_recvSemaphore);
   KvSemaphoreLockGuard guard(&m_recvSemaphore);
   m_recvQueue.insert(m_recvQueue.end(), blocks.begin(), blocks.end());
+  m_received.store(true, std::memory_order_release);
 }

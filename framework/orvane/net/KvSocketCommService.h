@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,17 @@
 class StateBlock;
 
 // The engine's thread requests connects and disconnects, queues outgoing packets and collects
-// notices and messages; only the worker touches the socket. Receive-queue blocks carry a kind:
+// notices and messages. A packet queued while nothing waits before it is written at once from the
+// queuing thread, without blocking; everything else (connects, waits, reads, the rest of a packet the
+// socket did not take) is the worker's. m_socketMutex keeps the two threads from writing at the same
+// time and the socket from closing under a write. Receive-queue blocks carry a kind:
 // 0 connected (code 0), 1 failed or closed (libcurl's error number, -2 when waiting on the socket
 // failed, -3 for a frame header the connection cannot hold), 3 one whole message.
 class KvSocketCommService : public KvExecutionThreadService {
  public:
   enum { kKindConnected = 0, kKindClosed = 1, kKindMessage = 3 };
+  // An outgoing block whose bytes are already in wire order: the rest of a packet partly written.
+  enum { kKindWireBytes = 4 };
   enum { kCodeWaitFailed = -2, kCodeBrokenFrame = -3 };
   static const uint32_t kRecvBufferSize = 40966;
   // The longest message a frame can carry: its length field counts the flag byte too.
@@ -48,14 +54,16 @@ class KvSocketCommService : public KvExecutionThreadService {
   void disconnect();
   bool isConnected() const { return m_connected.load(); }
   // The service owns the block from then on; its content starts with the frame's 16-bit length in
-  // host order, which goes out big-endian. A packet goes out only on the connection that was up when
-  // it was queued: one that drops discards what it had not sent yet.
+  // host order, which goes out big-endian. A packet goes out only on the connection that is up when
+  // it is queued: with none up it is discarded, and one that drops discards what it had not sent.
   void addTcpActionRequest(StateBlock* block);
   void addTcpActionRequest(const void* data, uint32_t length);
   // Moves every received block, in order, to the end of queue; the caller releases them.
   void getRecvPack(std::deque<StateBlock*>& queue);
   // How many received blocks wait for getRecvPack.
   size_t getRecvPackCount();
+  // Whether getRecvPack has anything to hand over; a frame loop asks this without taking a lock.
+  bool hasReceived() const { return m_received.load(std::memory_order_acquire); }
 
  protected:
   void wakeUp() override;
@@ -63,8 +71,13 @@ class KvSocketCommService : public KvExecutionThreadService {
  private:
   void doConnect(const std::string& address, int port);
   void closeConnection();
+  // Writes a packet from the queuing thread, m_socketMutex held, when nothing waits before it and the
+  // socket takes it whole at once; false (the rest, if any, still in the block) otherwise.
+  bool sendNow(StateBlock* block);
   bool sendQueued();
-  bool sendBlock(StateBlock* block);
+  // Writes the blocks' frames, in order, with as few system calls as the socket allows. `lock` holds
+  // m_socketMutex and is let go while waiting for the socket.
+  bool sendBlocks(const std::deque<StateBlock*>& blocks, std::unique_lock<std::recursive_mutex>& lock);
   // Waits for the socket, then reads; true when it took in data or the connection ended.
   bool receive();
   // Reads what the socket holds and cuts frames; true when it took in data or the connection ended.
@@ -78,23 +91,23 @@ class KvSocketCommService : public KvExecutionThreadService {
   void queueNotice(int kind, int code);
   void queueReceived(std::vector<StateBlock*>& blocks);
   void failConnection(int code);
-  // Releases every packet still queued.
-  void discardQueued();
 
   std::string m_address;
   int m_port = 0;
   CURL* m_handle = nullptr;
   bool m_connectRequested = false;
   bool m_disconnectRequested = false;
-  struct Outgoing {
-    StateBlock* block;
-    unsigned connection;  // m_connection when it was queued
-  };
-  std::deque<Outgoing> m_sendQueue;
-  // Counts the connections made; a packet of an earlier one is never sent on a later one.
-  std::atomic<unsigned> m_connection{0};
+  std::deque<StateBlock*> m_sendQueue;
+  // Guards the socket's writing side between the queuing thread and the worker (taken before
+  // m_sendSemaphore): the socket, and whether the worker is part-way through writing the queue.
+  std::recursive_mutex m_socketMutex;
+  curl_socket_t m_socket = CURL_SOCKET_BAD;
+  bool m_workerSending = false;
   std::deque<StateBlock*> m_recvQueue;
   std::atomic<bool> m_connected{false};
+  std::atomic<bool> m_received{false};
+  // Set while the worker may wait on the socket: only then does a queued packet need a wake-up.
+  std::atomic<bool> m_workerWaiting{false};
   unsigned char m_recvBuffer[kRecvBufferSize];
   uint32_t m_filled = 0;
 

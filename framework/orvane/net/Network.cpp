@@ -173,7 +173,8 @@ bool Network::SendString1024(const char* text) {
 }
 
 bool Network::Tick() {
-  if (!m_service) return false;
+  // Most frames receive nothing: they skip the hand-over and its lock.
+  if (!m_service || !m_service->hasReceived()) return false;
   std::deque<StateBlock*> blocks;
   m_service->getRecvPack(blocks);
   for (StateBlock* block : blocks) {

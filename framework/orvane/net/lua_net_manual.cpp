@@ -6,28 +6,24 @@ extern "C" {
 }
 #include <tolua++.h>
 
-#include <algorithm>
-#include <climits>
-
+#include "engine/script/LuaBindingSupport.h"
 #include "framework/orvane/net/KvGameSimulator.h"
 
 namespace {
 
 int sendPostHttpReuqest(lua_State* L) {
-  tolua_Error error;
-  if (!tolua_isusertype(L, 1, "KvGameSimulator", 0, &error)) {
-    tolua_error(L, "#ferror in function 'sendPostHttpReuqest'.", &error);
-    return 0;
-  }
-  KvGameSimulator* simulator = static_cast<KvGameSimulator*>(tolua_tousertype(L, 1, nullptr));
+  auto* simulator = kvlua::selfAt<KvGameSimulator>(L, "KvGameSimulator", "sendPostHttpReuqest");
   const char* url = lua_tostring(L, 2);
   size_t given = 0;
   const char* data = lua_tolstring(L, 3, &given);
-  lua_Number asked = lua_tonumber(L, 4);
-  int length = asked > 0 ? static_cast<int>(std::min<lua_Number>({asked, static_cast<lua_Number>(given), static_cast<lua_Number>(INT_MAX)})) : 0;
-  const char* tag = lua_tostring(L, 5);
-  const char* fallbackUrl = lua_tostring(L, 6);
-  if (simulator) simulator->sendPostHttpReuqest(url, data, length, tag, fallbackUrl);
+  simulator->sendPostHttpReuqest(url, data, kvlua::bodyLengthAt(L, 4, given), lua_tostring(L, 5), lua_tostring(L, 6));
+  return 0;
+}
+
+// KvGameSimulator:purgeGameSimulator(): user data of the purged simulator reads as null afterwards.
+int purgeGameSimulator(lua_State* L) {
+  KvGameSimulator::purgeGameSimulator();
+  kvlua::forgetShared(L, "KvGameSimulator");
   return 0;
 }
 
@@ -37,6 +33,7 @@ void kv_lua_net_manual(lua_State* L) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, "KvGameSimulator");
   tolua_function(L, "sendPostHttpReuqest", sendPostHttpReuqest);
+  tolua_function(L, "purgeGameSimulator", purgeGameSimulator);
   tolua_endmodule(L);
   tolua_endmodule(L);
 }

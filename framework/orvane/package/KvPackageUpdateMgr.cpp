@@ -65,7 +65,7 @@ void KvPackageUpdateMgr::addPatch(const std::string& path) {
     engine::log("merge: patch %s refused, a merge is running", path.c_str());
     return;
   }
-  zp::IPackage* patch = zp::open(path.c_str(), 0);
+  zp::IPackage* patch = zp::open(path.c_str(), zp::OPEN_STREAMING);
   if (!patch) {
     engine::log("merge: patch %s cannot be opened", path.c_str());
     m_unopenedPatches.push_back(path);
@@ -91,7 +91,7 @@ bool KvPackageUpdateMgr::addBasePackage(const std::string& path) {
   const size_t dot = key.rfind('.');
   if (dot != std::string::npos) key.resize(dot);
   if (key.empty() || m_basePackages.count(key)) return false;
-  zp::IPackage* package = zp::open(path.c_str(), 0);
+  zp::IPackage* package = zp::open(path.c_str(), zp::OPEN_STREAMING);
   // Only a missing file is created: truncating one that merely fails to open would destroy it.
   if (!package && access(path.c_str(), F_OK) != 0) package = zp::create(path.c_str(), kNewBaseChunkSize, 0);
   if (!package) {
@@ -267,7 +267,7 @@ bool KvPackageUpdateMgr::mergeMember(zp::IPackage* patch, uint32_t index, std::v
 void KvPackageUpdateMgr::reopenBase(const std::string& key) {
   Base& base = m_basePackages[key];
   zp::discard(base.package);
-  base.package = zp::open(base.path.c_str(), 0);
+  base.package = zp::open(base.path.c_str(), zp::OPEN_STREAMING);
   if (!base.package) {
     engine::log("merge: %s cannot be opened again", base.path.c_str());
     m_basePackages.erase(key);

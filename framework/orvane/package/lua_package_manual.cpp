@@ -14,9 +14,9 @@ extern "C" {
 namespace {
 
 int getFileData(lua_State* L) {
-  KvPackageManager* self = static_cast<KvPackageManager*>(tolua_tousertype(L, 1, nullptr));
+  auto* self = kvlua::selfAt<KvPackageManager>(L, "KvPackageManager", "getFileData");
   const char* name = lua_tostring(L, 2);
-  if (!self || !name) return luaL_error(L, "KvPackageManager:getFileData(name)");
+  if (!name) return kvlua::argumentError(L, 2, "string", "getFileData");
   long size = 0;
   unsigned char* data = self->getFileData(name, &size);
   if (!data) {
@@ -31,10 +31,10 @@ int getFileData(lua_State* L) {
 // delete: the delegate stops delivering and the script's reference goes. A new_local delegate also
 // leaves tolua's collection list, or its collector would release that reference a second time.
 int deleteLuaDelegate(lua_State* L) {
-  auto* self = static_cast<KvPackgePatchLuaDelegate*>(tolua_tousertype(L, 1, nullptr));
-  if (!self) return luaL_error(L, "KvPackgePatchLuaDelegate:delete()");
+  auto* self = kvlua::selfAt<KvPackgePatchLuaDelegate>(L, "KvPackgePatchLuaDelegate", "delete");
+  kvlua::disown(L, self);
   self->stop();
-  kvlua::destroyFromScript(L, self);
+  kvlua::destroy(self);
   return 0;
 }
 
@@ -49,4 +49,5 @@ void kv_lua_package_manual(lua_State* L) {
   tolua_function(L, "delete", deleteLuaDelegate);
   tolua_endmodule(L);
   tolua_endmodule(L);
+  kvlua::registerSharedOnly(L, "KvPackageManager", "Instance");
 }

@@ -10,14 +10,8 @@ extern "C" {
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/LuaEngine.h"
-#include "framework/orvane/script/LuaFramework.h"
 
 namespace {
-
-void openFramework(lua_State* L) {
-  luaopen_LuaFramework(L);
-  lua_settop(L, 0);
-}
 
 // package.loaders gets the package loader at position 2; the entries from 2 on move up by one.
 void insertZpkLoader(lua_State* L) {
@@ -58,7 +52,6 @@ KvScriptManager* KvScriptManager::shareScriptManager() {
 }
 
 KvScriptManager::KvScriptManager() {
-  engine::LuaEngine::addModuleHook(openFramework);
   engine::LuaEngine::addLoaderHook(insertZpkLoader);
 }
 

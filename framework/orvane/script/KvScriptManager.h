@@ -17,8 +17,8 @@ class LuaEngine;
 
 class KvScriptManager {
  public:
-  // Created on first use (thread-safe); never destroyed. Creating it installs the framework's
-  // module and the package loader into the Lua engine's start.
+  // Created on first use (thread-safe); never destroyed. Creating it installs the package loader
+  // into the Lua engine's start.
   static KvScriptManager* shareScriptManager();
 
   void setZpkSupport(bool on) { searchZpk_ = on; }

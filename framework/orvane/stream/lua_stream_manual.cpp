@@ -8,6 +8,7 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -38,25 +39,17 @@ void* rawPointerAt(lua_State* L, int index, const char* function) {
   return nullptr;
 }
 
-int intAt(lua_State* L, int index) { return kvlua::clampToInt(lua_tonumber(L, index)); }
-
-// A negative count becomes 0, which the reader or writer refuses with its own check.
-unsigned long countAt(lua_State* L, int index) {
-  int count = intAt(L, index);
-  return count > 0 ? static_cast<unsigned long>(count) : 0;
-}
-
 int streamWrite(lua_State* L) {
   iStream* self = kvlua::selfAt<iStream>(L, "iStream", "Write");
   const void* source = rawPointerAt(L, 2, "iStream:Write");
-  if (source) self->Write(source, intAt(L, 3));
+  if (source) self->Write(source, kvlua::intAt(L, 3));
   return 0;
 }
 
 int streamRead(lua_State* L) {
   iStream* self = kvlua::selfAt<iStream>(L, "iStream", "Read");
   void* buffer = rawPointerAt(L, 2, "iStream:Read");
-  lua_pushnumber(L, buffer ? self->Read(buffer, intAt(L, 3)) : 0);
+  lua_pushnumber(L, buffer ? self->Read(buffer, kvlua::intAt(L, 3)) : 0);
   return 1;
 }
 
@@ -65,7 +58,7 @@ int memoryStreamInitRawPointer(lua_State* L) {
   iMemoryStream* self = kvlua::selfAt<iMemoryStream>(L, "iMemoryStream", "InitRawPointer");
   size_t length = 0;
   const char* text = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
-  int count = intAt(L, 3);
+  int count = kvlua::intAt(L, 3);
   if (count < 0) count = 0;
   void* block = nullptr;
   if (count > 0) {
@@ -109,14 +102,15 @@ int readerReadStringNoLen(lua_State* L) { return readText(L, "ReadStringNoLen", 
 int readerReadRawData(lua_State* L) {
   iBinaryReader* self = kvlua::selfAt<iBinaryReader>(L, "iBinaryReader", "ReadRawData");
   void* buffer = rawPointerAt(L, 2, "iBinaryReader:ReadRawData");
-  if (buffer) self->ReadRawData(buffer, countAt(L, 3));
+  // A negative count becomes 0, which the reader refuses with its own check (the writer likewise).
+  if (buffer) self->ReadRawData(buffer, static_cast<unsigned long>(std::max(0, kvlua::intAt(L, 3))));
   return 0;
 }
 
 int writerWriteRawData(lua_State* L) {
   iBinaryWriter* self = kvlua::selfAt<iBinaryWriter>(L, "iBinaryWriter", "WriteRawData");
   const void* data = rawPointerAt(L, 2, "iBinaryWriter:WriteRawData");
-  if (data) self->WriteRawData(data, countAt(L, 3));
+  if (data) self->WriteRawData(data, static_cast<unsigned long>(std::max(0, kvlua::intAt(L, 3))));
   return 0;
 }
 

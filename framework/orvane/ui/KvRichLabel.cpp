@@ -1,6 +1,7 @@
 #include "framework/orvane/ui/KvRichLabel.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 
 #include "engine/base/Array.h"
@@ -12,6 +13,7 @@
 #include "engine/gl/ShaderCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/TextureAtlas.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/text/TextRasteriser.h"
 #include "engine/text/Utf8.h"
@@ -31,6 +33,17 @@ struct KvRichLabel::Style {
   // The innermost image element: one image per segment, however deep images nest.
   const KvMiniHtmlParser::Atom* image = nullptr;
   size_t imageAttrs = 0;
+
+  bool operator==(const Style& o) const {
+    return linkData == o.linkData && underline == o.underline && color == o.color && size == o.size &&
+           aligned == o.aligned && alignment == o.alignment && image == o.image && imageAttrs == o.imageAttrs;
+  }
+};
+
+// The styles of one parse: each element's, shared with its parent when it changes nothing.
+struct KvRichLabel::Styles {
+  std::deque<Style> store;
+  std::unordered_map<const KvMiniHtmlParser::Atom*, const Style*> byAtom;
 };
 
 namespace {
@@ -180,9 +193,10 @@ void KvRichLabel::adjustPosition(engine::Sprite* sprite, engine::Node* parent, b
 
 engine::SpriteBatchNode* KvRichLabel::findTheBatchNodeWithTexture(engine::Texture2D* texture) {
   if (!texture) return nullptr;
+  // A batch node draws at most an atlas's worth of quads; long texts fill several on one page.
   for (engine::Object* o : batchNodes_->data()) {
     auto* node = static_cast<engine::SpriteBatchNode*>(o);
-    if (node->getTexture() == texture) return node;
+    if (node->getTexture() == texture && node->getChildrenCount() < engine::TextureAtlas::kMaxQuads) return node;
   }
   engine::SpriteBatchNode* node = engine::SpriteBatchNode::createWithTexture(texture);
   if (!node) return nullptr;
@@ -281,29 +295,36 @@ const KvRichLabel::Style& KvRichLabel::styleOf(const KvMiniHtmlParser::Data& seg
   static const Style kNone;
   const KvMiniHtmlParser::Atom* innermost = segment.innermost;
   if (!innermost) return kNone;
-  auto& memo = *styles_;
+  Styles& styles = *styles_;
   // A segment made inside an attribute value knows only the attributes read before it.
   const bool partial = segment.innermostAttrCount != innermost->attrs.size();
   const KvMiniHtmlParser::Atom* top = partial ? innermost->parent : innermost;
-  // Resolve the chain once per element: walk up to the nearest resolved one, then down.
+  // Resolve the chain once per element: walk up to the nearest resolved one, then down. An element
+  // that changes nothing shares its parent's style, so deep nesting costs no copies.
   std::vector<const KvMiniHtmlParser::Atom*> chain;
-  for (const KvMiniHtmlParser::Atom* a = top; a && !memo.count(a); a = a->parent) chain.push_back(a);
+  for (const KvMiniHtmlParser::Atom* a = top; a && !styles.byAtom.count(a); a = a->parent) chain.push_back(a);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const KvMiniHtmlParser::Atom* a = *it;
-    Style style = a->parent ? memo.at(a->parent) : Style{};
+    const Style* parent = a->parent ? styles.byAtom.at(a->parent) : &kNone;
+    Style style = *parent;
     applyElement(style, *a, a->attrs.size());
-    memo.emplace(a, std::move(style));
+    if (style == *parent) {
+      styles.byAtom.emplace(a, parent);
+    } else {
+      styles.store.push_back(std::move(style));
+      styles.byAtom.emplace(a, &styles.store.back());
+    }
   }
-  if (!partial) return memo.at(innermost);
+  if (!partial) return *styles.byAtom.at(innermost);
   static Style scratch;
-  scratch = top ? memo.at(top) : Style{};
+  scratch = top ? *styles.byAtom.at(top) : Style{};
   applyElement(scratch, *innermost, segment.innermostAttrCount);
   return scratch;
 }
 
 void KvRichLabel::parseText(const char* text) {
   KvMiniHtmlParser parser;
-  std::unordered_map<const KvMiniHtmlParser::Atom*, Style> styles;
+  Styles styles;
   styles_ = &styles;
   for (const KvMiniHtmlParser::Data& segment : parser.Parse(text)) {
     if (segment.isBreak) {

@@ -8,7 +8,6 @@
 
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -68,6 +67,7 @@ class KvRichLabel : public KvBaseControl {
 
   // What a segment's elements make of it.
   struct Style;
+  struct Styles;
 
  private:
   const Style& styleOf(const KvMiniHtmlParser::Data& segment);
@@ -92,5 +92,5 @@ class KvRichLabel : public KvBaseControl {
   // Containers (batch nodes, image node) sit at (0, offset_); items of the current line at -offset_.
   float offset_ = 0;
   std::vector<engine::Sprite*> currentLine_;
-  std::unordered_map<const KvMiniHtmlParser::Atom*, Style>* styles_ = nullptr;  // during one parse
+  Styles* styles_ = nullptr;  // during one parse
 };

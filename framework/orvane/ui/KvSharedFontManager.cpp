@@ -9,6 +9,7 @@
 #include "engine/gl/GLView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/TextureAtlas.h"
 #include "engine/text/Utf8.h"
 #include "engine/textures/Texture2D.h"
 #include "framework/orvane/ui/FontMapRenderManager.h"
@@ -121,10 +122,12 @@ engine::SpriteBatchNode* KvSharedFontManager::findTheBatchNodeWithTexture(engine
                                                                           engine::Array* batchNodes,
                                                                           unsigned capacity) {
   if (!texture || !batchNodes) return nullptr;
+  // A batch node draws at most an atlas's worth of quads; long texts fill several on one page.
   for (engine::Object* o : batchNodes->data()) {
     auto* node = static_cast<engine::SpriteBatchNode*>(o);
-    if (node->getTexture() == texture) return node;
+    if (node->getTexture() == texture && node->getChildrenCount() < engine::TextureAtlas::kMaxQuads) return node;
   }
+  capacity = std::min(capacity, engine::TextureAtlas::kMaxQuads);
   engine::SpriteBatchNode* node = engine::SpriteBatchNode::createWithTexture(texture, capacity > 20 ? capacity : 29);
   if (!node) return nullptr;
   node->setBlendFunc({GL_ONE, GL_ONE_MINUS_SRC_ALPHA});

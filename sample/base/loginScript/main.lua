@@ -33,6 +33,17 @@ local function startModules()
   end, 0, false)
 end
 
+-- Under `scripts/demo --dev` the host reloads changed scripts into the running game; each reload
+-- leaves a screenshot so a headless run shows what changed.
+if kvhost and kvhost.args.reloadshots then
+  local reloads = 0
+  function kvhost.onReload(changed)
+    reloads = reloads + 1
+    kvhost.screenshot(string.format("%s/reload-%d.png", kvhost.args.reloadshots, reloads))
+    print(string.format("sample: reloaded %d files", #changed))
+  end
+end
+
 -- With --arg update=URL the patches are fetched and merged first: the download and the merge let
 -- go of the packages for a while, and the modules should load the patched scripts.
 if not require("update").start(game, startModules) then startModules() end

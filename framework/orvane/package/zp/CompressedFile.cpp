@@ -1,9 +1,8 @@
 #include "framework/orvane/package/zp/CompressedFile.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
+#include "framework/orvane/package/zp/Deflate.h"
 #include "framework/orvane/package/zp/Package.h"
 
 namespace zp {
@@ -32,7 +31,7 @@ bool CompressedFile::init() {
   const uint64_t tableBytes = 4ull * chunkCount_;
   if (entryAvailableSize_ < tableBytes || tableBytes >= packSize_) return false;
   std::vector<uint8_t> raw(tableBytes);
-  if (!package_->readAt(dataOffset_, raw.data(), static_cast<uint32_t>(tableBytes), nullptr)) return false;
+  if (!package_->readAt(dataOffset_, raw.data(), static_cast<uint32_t>(tableBytes))) return false;
   chunkPos_.resize(chunkCount_);
   for (uint32_t i = 0; i < chunkCount_; ++i) {
     const uint8_t* p = &raw[4 * i];
@@ -61,12 +60,11 @@ uint32_t CompressedFile::chunkContentSize(uint32_t chunk) const {
 
 bool CompressedFile::decode(uint64_t offset, uint32_t storedLength, uint32_t contentLength, bool alwaysInflate,
                             uint8_t* dest) {
-  if (!alwaysInflate && storedLength == contentLength) return package_->readAt(offset, dest, storedLength, nullptr);
+  if (!alwaysInflate && storedLength == contentLength) return package_->readAt(offset, dest, storedLength);
   if (!decodable(offset, storedLength, contentLength)) return false;
   stored_.resize(storedLength);
-  if (!package_->readAt(offset, stored_.data(), storedLength, nullptr)) return false;
-  uLongf produced = contentLength;
-  if (::uncompress(dest, &produced, stored_.data(), storedLength) == Z_OK && produced == contentLength) return true;
+  if (!package_->readAt(offset, stored_.data(), storedLength)) return false;
+  if (inflateZlib(stored_.data(), storedLength, dest, contentLength, nullptr) == InflateResult::ok) return true;
   logError("zp: %s: the compressed bytes at %llu do not decode to %u bytes", package_->filename().c_str(),
            static_cast<unsigned long long>(offset), contentLength);
   return false;

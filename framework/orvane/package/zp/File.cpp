@@ -11,18 +11,16 @@ File::File(Package* package, uint64_t dataOffset, uint32_t size, uint32_t flag, 
       size_(size),
       availableSize_(availableSize) {}
 
-File::~File() { package_->forgetPositioned(this); }
+File::~File() = default;
 
 void File::seek(uint32_t pos) {
   readPos_ = pos > size_ ? size_ : pos;
-  // The stream no longer sits where this reader left it.
-  package_->forgetPositioned(this);
 }
 
 uint32_t File::read(uint8_t* buffer, uint32_t size) {
   if (size > size_ - readPos_) size = size_ - readPos_;
   if (size == 0) return 0;
-  if (!package_->readAt(dataOffset_ + readPos_, buffer, size, this)) return 0;
+  if (!package_->readAt(dataOffset_ + readPos_, buffer, size)) return 0;
   readPos_ += size;
   return size;
 }

@@ -1,12 +1,12 @@
 #include "framework/orvane/package/zp/Package.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "framework/orvane/package/zp/CompressedFile.h"
+#include "framework/orvane/package/zp/Deflate.h"
 #include "framework/orvane/package/zp/File.h"
 #include "framework/orvane/package/zp/WriteFile.h"
 
@@ -68,9 +68,9 @@ void reportEntry(const FileEntry& e, uint32_t* fileSize, uint32_t* packSize, uin
 // The stored form of a table: compressed when that makes it smaller, raw otherwise.
 std::vector<uint8_t> storedForm(const std::vector<uint8_t>& raw) {
   std::vector<uint8_t> packed(raw.size());
-  uLongf packedSize = packed.size();
-  if (!raw.empty() && compress(packed.data(), &packedSize, raw.data(), raw.size()) == Z_OK &&
-      packedSize < raw.size()) {
+  const size_t packedSize =
+      raw.empty() ? 0 : deflateZlib(raw.data(), raw.size(), packed.data(), packed.size(), kTableLevel);
+  if (packedSize > 0 && packedSize < raw.size()) {
     packed.resize(packedSize);
     return packed;
   }
@@ -117,8 +117,9 @@ PackageHeader decodeHeader(const uint8_t in[kHeaderSize]) {
   return h;
 }
 
-Package::Package(const char* filename, bool readonly, bool readFilename) : filename_(filename), readonly_(readonly) {
-  stream_ = std::fopen(filename, readonly ? "rb" : "r+b");
+Package::Package(const char* filename, bool readonly, bool readFilename, bool streaming)
+    : filename_(filename), readonly_(readonly), streaming_(streaming) {
+  stream_ = openStream(readonly ? "rb" : "r+b");
   if (!stream_) {
     logError("zp: %s: cannot open", filename);
     return;
@@ -145,7 +146,7 @@ bool Package::load(bool readFilename) {
   }
   fileLength_ = static_cast<uint64_t>(length);
   uint8_t bytes[kHeaderSize];
-  if (!readAt(0, bytes, kHeaderSize, nullptr)) return false;
+  if (!readAt(0, bytes, kHeaderSize)) return false;
   header_ = decodeHeader(bytes);
   const PackageHeader& h = header_;
   // Every check is written so that no sum can wrap around.
@@ -202,14 +203,13 @@ bool Package::load(bool readFilename) {
 bool Package::readTable(uint64_t offset, uint32_t storedSize, uint64_t size, std::vector<uint8_t>& out) {
   if (storedSize == size) {
     out.resize(size);
-    return readAt(offset, out.data(), storedSize, nullptr);
+    return readAt(offset, out.data(), storedSize);
   }
   if (size > storedSize * kMaxInflateRatio) return false;
   std::vector<uint8_t> stored(storedSize);
-  if (!readAt(offset, stored.data(), storedSize, nullptr)) return false;
+  if (!readAt(offset, stored.data(), storedSize)) return false;
   out.resize(size);
-  uLongf produced = size;
-  return ::uncompress(out.data(), &produced, stored.data(), storedSize) == Z_OK && produced == size;
+  return inflateZlib(stored.data(), storedSize, out.data(), size, nullptr) == InflateResult::ok;
 }
 
 void Package::loadEntries(const std::vector<uint8_t>& raw) {
@@ -484,7 +484,6 @@ bool Package::addFile(const char* filename, const char* externalFilename, uint32
     std::fclose(source);
     return false;
   }
-  lastPositioned_ = nullptr;
   const uint64_t offset = entries_[index].dataOffset;
   uint32_t flags = flag;
   uint32_t stored = fileSize;
@@ -515,7 +514,7 @@ bool Package::copyFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize, uin
   while (done < fileSize) {
     const uint32_t piece = std::min<uint32_t>(chunkBuffer_.size(), fileSize - done);
     if (std::fread(chunkBuffer_.data(), 1, piece, source) != piece) return false;
-    if (!writeAt(dataOffset + done, chunkBuffer_.data(), piece, nullptr)) return false;
+    if (!writeAt(dataOffset + done, chunkBuffer_.data(), piece)) return false;
     done += piece;
   }
   return true;
@@ -534,28 +533,29 @@ bool Package::compressFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize,
     chunkPos_[0] = 4 * count;
     table.resize(4ull * count);
     put32(table.data(), chunkPos_[0]);
-    if (!writeAt(pos, table.data(), static_cast<uint32_t>(table.size()), nullptr)) return false;
+    if (!writeAt(pos, table.data(), static_cast<uint32_t>(table.size()))) return false;
     pos += table.size();
   }
   uint64_t written = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t length = i + 1 < count ? chunkSize : fileSize - (count - 1) * chunkSize;
     if (std::fread(chunkBuffer_.data(), 1, length, source) != length) return false;
-    uLongf packed = compressBuffer_.size();
+    const size_t packed =
+        deflateZlib(chunkBuffer_.data(), length, compressBuffer_.data(), compressBuffer_.size(), kMemberLevel);
     const uint8_t* data = chunkBuffer_.data();
     uint32_t dataLength = length;
-    if (compress(compressBuffer_.data(), &packed, chunkBuffer_.data(), length) == Z_OK && packed < length) {
+    if (packed > 0 && packed < length) {
       data = compressBuffer_.data();
       dataLength = static_cast<uint32_t>(packed);
     }
-    if (!writeAt(pos, data, dataLength, nullptr)) return false;
+    if (!writeAt(pos, data, dataLength)) return false;
     if (i + 1 < count) chunkPos_[i + 1] = chunkPos_[i] + dataLength;
     pos += dataLength;
     written += dataLength;
   }
   if (count >= 2) {
     for (uint32_t i = 0; i < count; ++i) put32(&table[4 * i], chunkPos_[i]);
-    if (!writeAt(dataOffset, table.data(), static_cast<uint32_t>(table.size()), nullptr)) return false;
+    if (!writeAt(dataOffset, table.data(), static_cast<uint32_t>(table.size()))) return false;
     storedSize = static_cast<uint32_t>(table.size() + written);
     return true;
   }
@@ -684,8 +684,8 @@ bool Package::writeTables(bool avoidOverwrite) {
   if (appendOnly_) pos = std::max({pos, fileLength_, packageEnd_});
   const uint32_t entriesSize = static_cast<uint32_t>(tables.entries.size());
   const uint32_t namesSize = static_cast<uint32_t>(tables.names.size());
-  if (!writeAt(pos, tables.entries.data(), entriesSize, nullptr) ||
-      !writeAt(pos + entriesSize, tables.names.data(), namesSize, nullptr)) {
+  if (!writeAt(pos, tables.entries.data(), entriesSize) ||
+      !writeAt(pos + entriesSize, tables.names.data(), namesSize)) {
     return false;
   }
   header_.fileCount = static_cast<uint32_t>(entries_.size());
@@ -700,7 +700,7 @@ bool Package::writeTables(bool avoidOverwrite) {
 bool Package::writeHeader() {
   uint8_t bytes[kHeaderSize];
   encodeHeader(header_, bytes);
-  if (!writeAt(0, bytes, kHeaderSize, nullptr)) return false;
+  if (!writeAt(0, bytes, kHeaderSize)) return false;
   if (std::fflush(stream_) != 0) {
     logError("zp: %s: cannot flush", filename_.c_str());
     return false;
@@ -710,7 +710,6 @@ bool Package::writeHeader() {
 
 void Package::flush() {
   if (readonly_ || !dirty_ || !stream_) return;
-  lastPositioned_ = nullptr;
   removeDeletedEntries();
   // Tables first, header last: the header on disk always points at complete tables. Append-only
   // writers also get that order on the storage itself, and the new header there before flush returns.
@@ -733,7 +732,7 @@ bool Package::copyRange(FILE* to, uint64_t from, uint64_t length, std::vector<ui
   while (length > 0) {
     const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(length, kDefragRunLimit));
     buffer.resize(std::max<size_t>(buffer.size(), piece));
-    if (!readAt(from, buffer.data(), piece, nullptr)) return false;
+    if (!readAt(from, buffer.data(), piece)) return false;
     if (std::fwrite(buffer.data(), 1, piece, to) != piece) return false;
     from += piece;
     length -= piece;
@@ -743,7 +742,6 @@ bool Package::copyRange(FILE* to, uint64_t from, uint64_t length, std::vector<ui
 
 bool Package::defrag(Callback callback, void* callbackParam) {
   if (readonly_ || dirty_ || !stream_) return false;
-  lastPositioned_ = nullptr;
   const std::string temp = filename_ + "_";
   FILE* out = std::fopen(temp.c_str(), "wb");
   if (!out) {
@@ -811,7 +809,8 @@ bool Package::defrag(Callback callback, void* callbackParam) {
     return false;
   }
   std::fclose(stream_);
-  stream_ = std::fopen(filename_.c_str(), "r+b");
+  streamPos_ = kUnknownPosition;
+  stream_ = openStream("r+b");
   if (!stream_) {
     logError("zp: %s: cannot reopen after defrag", filename_.c_str());
     return false;
@@ -823,46 +822,53 @@ bool Package::defrag(Callback callback, void* callbackParam) {
   return true;
 }
 
-bool Package::positionFor(uint64_t offset, const void* owner) {
+FILE* Package::openStream(const char* mode) {
+  FILE* stream = std::fopen(filename_.c_str(), mode);
+  // Before any read or write, as setvbuf requires; stdio allocates the buffer and frees it at fclose.
+  if (stream && streaming_) std::setvbuf(stream, nullptr, _IOFBF, kStreamingBufferSize);
+  return stream;
+}
+
+bool Package::positionFor(uint64_t offset, bool writing) {
   if (!stream_) return false;
-  if (owner != nullptr && lastPositioned_ == owner) return true;
+  // Reads after reads and writes after writes that continue where the stream stands go on through
+  // stdio's buffer; a seek would drop it and cost a system call.
+  if (offset == streamPos_ && writing == streamWriting_) return true;
+  streamPos_ = kUnknownPosition;
   if (offset > static_cast<uint64_t>(INT64_MAX) || fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) {
-    lastPositioned_ = nullptr;
     logError("zp: %s: cannot seek to %llu", filename_.c_str(), static_cast<unsigned long long>(offset));
     return false;
   }
   return true;
 }
 
-bool Package::readAt(uint64_t offset, void* buffer, uint32_t length, const void* owner) {
-  if (!positionFor(offset, owner)) return false;
+bool Package::readAt(uint64_t offset, void* buffer, uint32_t length) {
+  if (!positionFor(offset, false)) return false;
   if (std::fread(buffer, 1, length, stream_) != length) {
     std::clearerr(stream_);
-    lastPositioned_ = nullptr;
+    streamPos_ = kUnknownPosition;
     logError("zp: %s: short read of %u bytes at %llu", filename_.c_str(), length,
              static_cast<unsigned long long>(offset));
     return false;
   }
-  lastPositioned_ = owner;
+  streamPos_ = offset + length;
+  streamWriting_ = false;
   return true;
 }
 
-bool Package::writeAt(uint64_t offset, const void* buffer, uint32_t length, const void* owner) {
-  if (!positionFor(offset, owner)) return false;
+bool Package::writeAt(uint64_t offset, const void* buffer, uint32_t length) {
+  if (!positionFor(offset, true)) return false;
   if (std::fwrite(buffer, 1, length, stream_) != length) {
     std::clearerr(stream_);
-    lastPositioned_ = nullptr;
+    streamPos_ = kUnknownPosition;
     logError("zp: %s: short write of %u bytes at %llu", filename_.c_str(), length,
              static_cast<unsigned long long>(offset));
     return false;
   }
-  lastPositioned_ = owner;
+  streamPos_ = offset + length;
+  streamWriting_ = true;
   fileLength_ = std::max(fileLength_, offset + length);
   return true;
-}
-
-void Package::forgetPositioned(const void* owner) {
-  if (lastPositioned_ == owner) lastPositioned_ = nullptr;
 }
 
 }  // namespace zp

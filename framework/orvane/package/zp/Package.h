@@ -16,6 +16,8 @@ constexpr uint32_t kHeaderSize = 68;
 // Deflate cannot expand data by more than this factor, so a larger claim is damage: refusing it
 // before allocating keeps hostile sizes from exhausting memory.
 constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kUnknownPosition = UINT64_MAX;
+constexpr size_t kStreamingBufferSize = 1u << 20;
 
 struct PackageHeader {
   uint32_t sign = kPackageSign;
@@ -43,7 +45,7 @@ PackageHeader decodeHeader(const uint8_t in[kHeaderSize]);
 
 class Package final : public IPackage {
  public:
-  Package(const char* filename, bool readonly, bool readFilename);
+  Package(const char* filename, bool readonly, bool readFilename, bool streaming = false);
   ~Package() override;
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
@@ -85,11 +87,9 @@ class Package final : public IPackage {
   // Forgets the changes since the last flush, so destroying the package writes nothing.
   void dropChanges() { dirty_ = false; }
 
-  // Used by the member readers and writers. `owner` continues without a seek when it was the last to
-  // position the stream; null always seeks. A short read or write fails (and is logged).
-  bool readAt(uint64_t offset, void* buffer, uint32_t length, const void* owner);
-  bool writeAt(uint64_t offset, const void* buffer, uint32_t length, const void* owner);
-  void forgetPositioned(const void* owner);
+  // Used by the member readers and writers. A short read or write fails (and is logged).
+  bool readAt(uint64_t offset, void* buffer, uint32_t length);
+  bool writeAt(uint64_t offset, const void* buffer, uint32_t length);
   // The live entry a writer writes to (same name hash and data offset), or -1.
   int writerEntry(uint64_t nameHash, uint64_t dataOffset) const;
   void setAvailableSize(int index, uint32_t availableSize);
@@ -127,8 +127,10 @@ class Package final : public IPackage {
   // Flushes the C stream and waits until the file's bytes are on the storage.
   bool syncStream();
   bool regionInFile(uint64_t offset, uint64_t size) const;
-  // Seeks unless `owner` left the stream where it wants it.
-  bool positionFor(uint64_t offset, const void* owner);
+  // Opens stream_ over the package file, with the large buffer when streaming.
+  FILE* openStream(const char* mode);
+  // Seeks unless the stream stands at offset after a read (or, when writing, a write).
+  bool positionFor(uint64_t offset, bool writing);
   bool compressFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize, uint32_t chunkSize, uint32_t& flags,
                     uint32_t& storedSize);
   bool copyFrom(FILE* source, uint64_t dataOffset, uint32_t fileSize, uint32_t chunkSize);
@@ -150,8 +152,11 @@ class Package final : public IPackage {
   std::vector<uint8_t> chunkBuffer_;
   std::vector<uint8_t> compressBuffer_;
   std::vector<uint32_t> chunkPos_;
-  const void* lastPositioned_ = nullptr;
+  // Where the stream stands after the last read or write through readAt/writeAt, and which it was.
+  uint64_t streamPos_ = kUnknownPosition;
+  bool streamWriting_ = false;
   bool readonly_ = false;
+  bool streaming_ = false;
   bool dirty_ = false;
   bool appendOnly_ = false;
 };

@@ -7,11 +7,10 @@ namespace zp {
 WriteFile::WriteFile(Package* package, uint64_t dataOffset, uint32_t size, uint32_t flag, uint64_t nameHash)
     : package_(package), dataOffset_(dataOffset), flag_(flag), size_(size), nameHash_(nameHash) {}
 
-WriteFile::~WriteFile() { package_->forgetPositioned(this); }
+WriteFile::~WriteFile() = default;
 
 void WriteFile::seek(uint32_t pos) {
   writePos_ = pos > size_ ? size_ : pos;
-  package_->forgetPositioned(this);
 }
 
 uint32_t WriteFile::write(const uint8_t* buffer, uint32_t size) {
@@ -23,7 +22,7 @@ uint32_t WriteFile::write(const uint8_t* buffer, uint32_t size) {
     size_ = 0;
     return 0;
   }
-  if (!package_->writeAt(dataOffset_ + writePos_, buffer, size, this)) return 0;
+  if (!package_->writeAt(dataOffset_ + writePos_, buffer, size)) return 0;
   writePos_ += size;
   package_->setAvailableSize(index, writePos_);
   return size;

@@ -1,6 +1,7 @@
 // zp: reads and writes .zpk resource packages — a header, the members' stored bytes, an entry table and
 // a name table; members are found by a hash of their name and stored raw or zlib-compressed in chunks.
-// Leans on zlib and the C library only; its log lines go to a settable callback (standard error by default).
+// Leans on zlib, libdeflate and the C library only; its log lines go to a settable callback (standard
+// error by default).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,9 @@ namespace zp {
 // Open flags.
 constexpr uint32_t OPEN_READONLY = 1;
 constexpr uint32_t OPEN_NO_FILENAME = 2;
+// Large stdio buffers, for one pass over the members in stored order (a merge); random reads of small
+// members would each fill a whole buffer.
+constexpr uint32_t OPEN_STREAMING = 4;
 
 // Entry flags.
 constexpr uint32_t FILE_DELETE = 1;

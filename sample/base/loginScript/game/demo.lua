@@ -1,5 +1,5 @@
--- What the desktop host's demo run does on its own: a screenshot of the login scene, a tap that
--- goes on to the world, a screenshot of the world, then the end of the run. Shots go to the folder
+-- What the desktop host's demo run does on its own: a screenshot of the login scene, a tap on its
+-- news link that goes on to the world, a screenshot of the world, then the end of the run. Shots go to the folder
 -- named by --arg shots=DIR; --arg frames=N sets the last frame, --arg tap=N the frame of the tap
 -- (default: two after the login shot, halfway). Without the host, or with
 -- --arg play=manual (someone plays in the window), it does nothing.
@@ -25,9 +25,9 @@ function demo.tick(game, frame)
   if not kvhost or game.args.play == "manual" then return end
   if frame == loginShot then shot(game, "login") end
   if frame == tapAt then
-    local centre = game.origin.x + game.size.width / 2
-    kvhost.touch("began", 1, centre, game.origin.y + game.size.height / 2)
-    kvhost.touch("ended", 1, centre, game.origin.y + game.size.height / 2)
+    local x, y = require("game.scenes").linkPoint()
+    kvhost.touch("began", 1, x, y)
+    kvhost.touch("ended", 1, x, y)
   end
   if frame == worldShot then shot(game, "world") end
   if frame >= last and not game.connecting then

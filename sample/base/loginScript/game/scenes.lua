@@ -1,10 +1,10 @@
--- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop and a
--- title bar that slides in and rests at the top by frame 30, in its UI container; a tap anywhere
--- goes on) and "world" (the game
+-- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop with
+-- a rich-text welcome, and a title bar that slides in and rests at the top by frame 30, in its UI
+-- container; a tap anywhere goes on) and "world" (the game
 -- container's ground with a dialog panel above it). Each tells the log when it enters and leaves.
 local scenes = {}
 
-local bar, barRest
+local bar, barRest, news
 
 local function log(text)
   print("sample: " .. text)
@@ -30,6 +30,19 @@ local function buildLogin(scene, game)
   bar:setPosition(origin.x, origin.y + size.height)
   barRest = origin.y + size.height - 80
   scene:addUILayer(bar)
+  local title = KvLabel:create("Orvane \228\184\150\231\149\140", "Arial", 40, Color3B(40, 24, 8), Size(0, 0))
+  title:setPosition(size.width / 2, 40)
+  bar:addChild(title)
+  -- Rich text as the server sends it: spans, Chinese, emoji and a link the player can tap.
+  local panel = KvRichLabel:create()
+  panel:setDimensions(Size(size.width * 0.6, 0))
+  panel:setAnchorPoint(Point(0, 0))
+  panel:appendFormatText("<font color='#FFD050' size='28'>Welcome</font> to the sample, \230\172\162\232\191\142 " ..
+    "\240\159\152\128<br><a data='news' line='true'>News</a><font color='#A0C8FF'>: tap to go on.</font>")
+  panel:setEventHandler(function(data) log("link " .. data) end)
+  panel:setPosition(origin.x + size.width * 0.2, origin.y + size.height * 0.45)
+  backdrop:addChild(panel)
+  news = panel
   -- Claims every touch; the one that ends goes on to the world.
   scene:registerScriptTouchHandler(function(code)
     if code == 2 then scenes.show(game, "world") end
@@ -53,6 +66,12 @@ function scenes.start(game)
   local platform = UserDefault:getInstance():getStringForKey("PlatForm")
   log("platform " .. platform .. ", search paths " .. table.concat(FileUtils:getInstance():getSearchPaths(), ","))
   scenes.show(game, "login")
+end
+
+-- Where the login scene's link is, in design points: the demo taps it.
+function scenes.linkPoint()
+  local p = news:convertToWorldSpace(Point(5, 6))
+  return p.x, p.y
 end
 
 function scenes.show(game, context)

@@ -1,5 +1,6 @@
 // The LuaFramework binding module: every script-visible class, function and constant of the framework,
-// generated from the .pkg files beside the code they bind.
+// assembled from the subsystems' binding libraries (generated from the .pkg files beside the code they
+// bind, plus their hand-written wrappers).
 #pragma once
 
 extern "C" {
