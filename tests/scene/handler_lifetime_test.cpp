@@ -16,12 +16,15 @@
 #include "framework/orvane/net/KvGameSimulator.h"
 #include "tests/scene/SceneFixture.h"
 
+void kvlua_open_kvengine_ext_lua(lua_State* L);
+
 namespace {
 
 class HandlerLifetime : public kvtest::SceneTest {
  protected:
   void SetUp() override {
-    kvtest::openBindings({kvlua_open_orvane_download_lua, kvlua_open_orvane_package_lua, kvlua_open_orvane_ui_lua});
+    kvtest::openBindings({kvlua_open_kvengine_ext_lua, kvlua_open_orvane_download_lua, kvlua_open_orvane_package_lua,
+                          kvlua_open_orvane_ui_lua});
     SceneTest::SetUp();
     run("N = 25; late = 0; stale = function() late = late + 1 end\n"
         "sched = Director:getInstance():getScheduler()\n"
@@ -91,6 +94,13 @@ TEST_F(HandlerLifetime, TheRegistryHoldsWhatIsStillRegistered) {
        "control = KvBaseControl:new(); control:init()\n"
        "for i = 1, N do control:addTargetWithActionForControlEvents(function() end, 1) end",
        "N", "control:delete(); control = nil"},
+      {"engine control registrations",
+       "econtrol = Control:create(); econtrol:retain()\n"
+       "for i = 1, N do econtrol:addTargetWithActionForControlEvents(function() end, 1) end",
+       "N", "econtrol:release(); econtrol = nil"},
+      {"edit box handler replacements",
+       "box = EditBox:create(Size(100, 20)); box:retain(); for i = 1, N do box:registerScriptEditBoxHandler(stale) end",
+       "1", "box:unregisterScriptEditBoxHandler(); box:release(); box = nil"},
       {"rich label handler replacements",
        "label = KvRichLabel:create(); label:retain(); for i = 1, N do label:setEventHandler(stale) end",
        "1", "label:release(); label = nil"},
