@@ -80,16 +80,6 @@ int registerScriptTouchHandler(lua_State* L) {
   return 0;
 }
 
-// A script handler kept by a pending texture load; freed when the load is delivered, cancelled or
-// dropped by a purge.
-struct HeldHandler {
-  explicit HeldHandler(int number) : handler(number) {}
-  ~HeldHandler() { ScriptEngineManager::sharedManager()->releaseScriptHandler(handler); }
-  HeldHandler(const HeldHandler&) = delete;
-  HeldHandler& operator=(const HeldHandler&) = delete;
-  int handler;
-};
-
 // TextureCache:addImageAsync(path, fn): fn(texture or nil) on a later frame.
 int addImageAsync(lua_State* L) {
   const char* function = "TextureCache:addImageAsync";
@@ -97,11 +87,12 @@ int addImageAsync(lua_State* L) {
   if (lua_type(L, 2) != LUA_TSTRING || !lua_isfunction(L, 3)) {
     return luaL_error(L, "invalid arguments in function '%s' (path, fn expected)", function);
   }
-  auto held = std::make_shared<HeldHandler>(kvlua_ref_function(L, 3));
-  self->addImageAsync(lua_tostring(L, 2), [held](Texture2D* texture) {
-    LuaEngine* engine = ScriptEngineManager::sharedManager()->getScriptEngine();
+  // Freed when the load is delivered, cancelled or dropped by a purge.
+  auto handler = sharedHandler(L, 3);
+  self->addImageAsync(lua_tostring(L, 2), [handler](Texture2D* texture) {
+    LuaEngine* engine = handler->engine();
     if (!engine) return;
-    engine->getLuaStack()->callHandler(held->handler, [texture](LuaStack& s) {
+    engine->getLuaStack()->callHandler(handler->get(), [texture](LuaStack& s) {
       s.pushObject(texture, "Texture2D");
       return 1;
     });
