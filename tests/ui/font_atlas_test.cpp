@@ -17,9 +17,12 @@
 #include "framework/orvane/ui/FontMapRender.h"
 #include "framework/orvane/ui/KvSharedFontManager.h"
 #include "tests/sprites/SpriteFixture.h"
+#include "tests/ui/TextMetrics.h"
 
 namespace {
 
+using texttest::advance;
+using texttest::lineHeight;
 using engine::Point;
 using engine::Size;
 
@@ -35,16 +38,6 @@ class Atlas : public spritetest::SpriteTest {
     std::string bytes;
     engine::utf8::append(bytes, code);
     return fonts()->getFontInfo("Arial", size, code, bytes.c_str());
-  }
-  static int lineHeight(int size) {
-    int w, h;
-    engine::TextRasteriser::measure("x", "Arial", static_cast<float>(size), w, h);
-    return h;
-  }
-  static int advance(const char* text, int size) {
-    int w, h;
-    engine::TextRasteriser::measure(text, "Arial", static_cast<float>(size), w, h);
-    return w;
   }
 };
 

@@ -12,9 +12,12 @@
 #include "framework/orvane/ui/KvSharedFontManager.h"
 #include "framework/orvane/ui/VisibleRect.h"
 #include "tests/sprites/SpriteFixture.h"
+#include "tests/ui/TextMetrics.h"
 
 namespace {
 
+using texttest::advance;
+using texttest::lineHeight;
 using engine::Size;
 
 class Labels : public spritetest::SpriteTest {
@@ -28,16 +31,6 @@ class Labels : public spritetest::SpriteTest {
     engine::FontLibrary::destroyInstance();
     VisibleRect::purgeCache();
     SpriteTest::TearDown();
-  }
-  static int advance(const char* text, int size) {
-    int w = 0, h = 0;
-    engine::TextRasteriser::measure(text, "Arial", static_cast<float>(size), w, h);
-    return w;
-  }
-  static int lineHeight(int size) {
-    int w = 0, h = 0;
-    engine::TextRasteriser::measure("x", "Arial", static_cast<float>(size), w, h);
-    return h;
   }
   static unsigned glyphs(KvLabelTex* label) {
     unsigned n = 0;

@@ -22,9 +22,12 @@ extern "C" {
 #include "framework/orvane/ui/KvRichLabel.h"
 #include "framework/orvane/ui/KvSharedFontManager.h"
 #include "tests/sprites/SpriteFixture.h"
+#include "tests/ui/TextMetrics.h"
 
 namespace {
 
+using texttest::advance;
+using texttest::lineHeight;
 using engine::Point;
 using engine::Size;
 
@@ -36,16 +39,6 @@ class RichText : public spritetest::SpriteTest {
     KvSharedFontManager::destroyKvSharedFontManager();
     engine::FontLibrary::destroyInstance();
     SpriteTest::TearDown();
-  }
-  static int advance(const char* text, int size) {
-    int w = 0, h = 0;
-    engine::TextRasteriser::measure(text, "Arial", static_cast<float>(size), w, h);
-    return w;
-  }
-  static int lineHeight(int size) {
-    int w = 0, h = 0;
-    engine::TextRasteriser::measure("x", "Arial", static_cast<float>(size), w, h);
-    return h;
   }
   // Every glyph of the label, in the order appended, with where it shows in the label's space.
   static std::vector<engine::Sprite*> glyphs(engine::Node* label) {
