@@ -63,7 +63,9 @@ TEST_F(DrawTest, EquationIsBackToAddAfterEachPicture) {
         GLint current = 0;
         glGetIntegerv(GL_BLEND_EQUATION_RGB, &current);
         EXPECT_EQ(current, GL_FUNC_ADD) << "equation " << equation;
-        // A plain half-alpha picture drawn next blends by addition.
+        // An opaque picture drawn next covers, a half-alpha one blends by addition.
+        GlMapRender::RenderMapImage(red, 0xFF, 0, 32, 0);
+        EXPECT_TRUE(kvtest::near(rgbAt(40, 8), kvtest::kRed)) << "equation " << equation;
         GlMapRender::RenderMapImage(red, 0x80, 0, 32, 32);
         EXPECT_TRUE(kvtest::near(rgbAt(40, 40), {255, 0, 100})) << "equation " << equation;
     }

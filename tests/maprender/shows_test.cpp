@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/gl/GLStateCache.h"
+#include "engine/gl/ShaderCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/textures/TextureCache.h"
 #include "framework/orvane/map/BackgroundShow.h"
@@ -45,6 +47,20 @@ TEST(ShowIdCounter, CountsThroughTheIntRangeAndSkipsZero) {
         EXPECT_EQ(cmap::NextShowId(counter), c.want) << c.before;
         EXPECT_EQ(counter, c.want) << c.before;
     }
+}
+
+class NoContextTest : public kvtest::EngineTest {};
+
+TEST_F(NoContextTest, PicturesWithoutAContextDrawNothingAndSayItOnce) {
+    auto* texture = new engine::Texture2D();
+    for (int i = 0; i < 3; ++i) cmap::GlMapRender::RenderMapImage(texture, 0xFF, 0, 0, 0);
+    cmap::GlMapRender::RenderMapImage(nullptr, 0xFF, 0, 0, 0);
+    EXPECT_EQ(engine::GLStateCache::getDrawCalls(), 0u);
+    int lines = 0;
+    for (const std::string& line : log.texts()) lines += line.find("ShaderPositionTextureAlpha") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    texture->release();
+    engine::ShaderCache::purgeSharedShaderCache();
 }
 
 TEST_F(ShowsTest, FactoryMakesOneRendererPerKeyWithItsOwnShowManager) {

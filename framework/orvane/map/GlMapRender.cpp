@@ -47,10 +47,8 @@ const GLfloat kTexCoords[8] = {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f};
 
 }  // namespace
 
-GlMapRender::GlMapRender() {
-    SetShowManager(new ShowManager());
-    GetShaderCache();
-}
+// The program is made at the first picture, so a renderer can be made before the GL context.
+GlMapRender::GlMapRender() { SetShowManager(new ShowManager()); }
 
 GlMapRender::~GlMapRender() { SpriteShowCell::PurgeCaches(); }
 

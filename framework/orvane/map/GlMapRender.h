@@ -30,7 +30,7 @@ public:
     // scaled, flipped by swapping the edges, every coordinate rounded up.
     static void CalVertice(float* out, float w, float h, float x, float y, const engine::Rect* rect, bool flipX,
                            bool flipY, float scale);
-    // The program, registered with the engine's shader cache the first time (so it is rebuilt with
+    // The program, registered with the engine's shader cache at the first call (so it is rebuilt with
     // the built-ins when a context comes back); null and a log line without one.
     static engine::GLProgram* GetShaderCache();
 };
