@@ -86,8 +86,10 @@ int LuaStack::callFrame(int numArgs, int base) {
   return result;
 }
 
-// The error object is on top; a script's traceback function has already seen it.
+// The error object is on top; a script's traceback function has already seen it. Every error
+// counts (a host's --strict reads the count).
 void LuaStack::reportError(bool traced) {
+  ++errorCount_;
   if (traced) return;
   const char* msg = lua_tostring(L_, -1);
   std::string text = msg ? msg : "(error object is not a string)";
@@ -223,6 +225,7 @@ int LuaStack::executeString(const char* code, const char* chunkName) {
   int status = luaL_loadbuffer(L_, code, std::strlen(code), chunkName);
   if (status == 0) status = lua_pcall(L_, 0, 0, 0);
   if (status != 0) {
+    ++errorCount_;
     const char* msg = lua_tostring(L_, -1);
     log("[LUA ERROR] %s", msg ? msg : "(error object is not a string)");
   }

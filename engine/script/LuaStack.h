@@ -68,6 +68,9 @@ class LuaStack {
   int executeGlobalFunction(const char* name);
   void addSearchPath(const char* path);
   void clean();
+  // Errors that reached native code through the calls above (handlers, chunks); a host that runs a
+  // game's scripts as a check reads it at the end.
+  int errorCount() const { return errorCount_; }
 
  private:
   explicit LuaStack(lua_State* L) : L_(L) {}
@@ -84,6 +87,7 @@ class LuaStack {
   int messageHandlerRef_ = LUA_NOREF; // the message handler used while handlers run
 
   lua_State* L_;
+  int errorCount_ = 0;
 };
 
 // Registers the function at the stack index of any state whose handler registry is open (the
