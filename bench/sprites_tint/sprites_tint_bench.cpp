@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "../BenchScene.h"
 #include "engine-additions/KvSpriteBatchNode.h"
 #include "engine-additions/ShaderColorFadeIn.h"
 #include "engine/base/AutoreleasePool.h"
@@ -77,17 +78,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-  engine::GLView* view = engine::GLView::sharedOpenGLView();
-  view->setFrameSize(960.f, 640.f);
-  if (!view->initContext()) {
-    std::fprintf(stderr, "bench_sprites_tint: no headless GL context\n");
-    return 1;
-  }
-  engine::Director* director = engine::Director::getInstance();
-  director->setOpenGLView(view);
-  engine::Scene* scene = engine::Scene::create();
-  director->runWithScene(scene);
-  director->mainLoop(0.f);
+  engine::Scene* scene = benchscene::start("bench_sprites_tint", 960.f, 640.f);
+  if (!scene) return 1;
   engine::Texture2D* picture = makePicture();
   if (!picture) return 1;
   KvSpriteBatchNode* tinted = makeBatch(picture);
