@@ -127,29 +127,11 @@ Point Control::getTouchLocation(Touch* touch) const {
 }
 
 bool Control::isTouchInside(Touch* touch) const {
-  Node* parent = getParent();
-  if (!touch || !parent || !isVisible()) return false;
-  const Point world = touch->getLocation();
-  for (Node* a = parent; a && a->getParent(); a = a->getParent()) {
-    if (a->getContentSize().width > 0 && !a->boundingBox().containsPoint(a->getParent()->convertToNodeSpace(world))) {
-      return false;
-    }
-  }
-  const Point p = parent->convertToNodeSpace(world);
-  const Rect box = boundingBox();
-  const float s = touchAreaScale_;
-  const float left = box.getMidX() - (box.size.width / 2 + deltaLeft_) * s;
-  const float right = box.getMidX() + (box.size.width / 2 + deltaRight_) * s;
-  const float bottom = box.getMidY() - (box.size.height / 2 + deltaBottom_) * s;
-  const float top = box.getMidY() + (box.size.height / 2 + deltaTop_) * s;
-  return Rect(left, bottom, right - left, top - bottom).containsPoint(p);
+  return touch && isInsideTouchArea(this, touch->getLocation(), delta_, touchAreaScale_);
 }
 
 void Control::setTouchAreaDelta(float left, float right, float top, float bottom) {
-  deltaLeft_ = left;
-  deltaRight_ = right;
-  deltaTop_ = top;
-  deltaBottom_ = bottom;
+  delta_ = TouchAreaDelta{left, right, top, bottom};
 }
 
 }  // namespace engine

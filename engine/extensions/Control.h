@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/director/TouchArea.h"
 #include "engine/scene/LayerRGBA.h"
 
 namespace engine {
@@ -79,7 +80,7 @@ class Control : public LayerRGBA {
   bool enabled_ = true;
   bool selected_ = false;
   bool highlighted_ = false;
-  float deltaLeft_ = 0, deltaRight_ = 0, deltaTop_ = 0, deltaBottom_ = 0;
+  TouchAreaDelta delta_;
   float touchAreaScale_ = 1.f;
 };
 

@@ -6,6 +6,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/director/Director.h"
@@ -15,6 +16,7 @@ extern "C" {
 #include "engine/gl/ShaderCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
+#include "engine/textures/TextureCache.h"
 #include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaEngine.h"
 
@@ -64,6 +66,44 @@ int registerScriptTouchHandler(lua_State* L) {
       return 3;
     });
   });
+  return 0;
+}
+
+// A script handler kept by a pending texture load; freed when the load is delivered, cancelled or
+// dropped by a purge.
+struct HeldHandler {
+  explicit HeldHandler(int number) : handler(number) {}
+  ~HeldHandler() { ScriptEngineManager::sharedManager()->releaseScriptHandler(handler); }
+  HeldHandler(const HeldHandler&) = delete;
+  HeldHandler& operator=(const HeldHandler&) = delete;
+  int handler;
+};
+
+// TextureCache:addImageAsync(path, fn): fn(texture or nil) on a later frame.
+int addImageAsync(lua_State* L) {
+  const char* function = "TextureCache:addImageAsync";
+  TextureCache* self = kvlua::selfAt<TextureCache>(L, "TextureCache", function);
+  if (lua_type(L, 2) != LUA_TSTRING || !lua_isfunction(L, 3)) {
+    return luaL_error(L, "invalid arguments in function '%s' (path, fn expected)", function);
+  }
+  auto held = std::make_shared<HeldHandler>(kvlua_ref_function(L, 3));
+  self->addImageAsync(lua_tostring(L, 2), [held](Texture2D* texture) {
+    LuaEngine* engine = ScriptEngineManager::sharedManager()->getScriptEngine();
+    if (!engine) return;
+    engine->getLuaStack()->callHandler(held->handler, [texture](LuaStack& s) {
+      s.pushObject(texture, "Texture2D");
+      return 1;
+    });
+  });
+  return 0;
+}
+
+// TextureCache:cancelImageAsync(path)
+int cancelImageAsync(lua_State* L) {
+  const char* function = "TextureCache:cancelImageAsync";
+  TextureCache* self = kvlua::selfAt<TextureCache>(L, "TextureCache", function);
+  if (lua_type(L, 2) != LUA_TSTRING) return luaL_error(L, "invalid arguments in function '%s' (path expected)", function);
+  self->cancelImageAsync(lua_tostring(L, 2));
   return 0;
 }
 
@@ -186,6 +226,8 @@ void openEngineBindings(lua_State* L) {
   addFunction(L, "Scheduler", "scheduleScriptFunc", scheduleScriptFunc);
   addFunction(L, "FileUtils", "getSearchPaths", getSearchPaths);
   addFunction(L, "Layer", "registerScriptTouchHandler", registerScriptTouchHandler);
+  addFunction(L, "TextureCache", "addImageAsync", addImageAsync);
+  addFunction(L, "TextureCache", "cancelImageAsync", cancelImageAsync);
   addFunction(L, "ShaderCache", "purgeSharedShaderCache", purgeSharedShaderCache);
   const struct {
     const char* name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/Types.h"
+#include "engine/director/TouchArea.h"
 #include "engine/scene/Layer.h"
 
 enum KvControlEvent {
@@ -67,7 +68,7 @@ class KvBaseControl : public engine::Layer {
   engine::Color3B color_{255, 255, 255};
   unsigned char opacity_ = 255;
   bool opacityModifyRGB_ = false;
-  float deltaLeft_ = 0, deltaRight_ = 0, deltaTop_ = 0, deltaBottom_ = 0;
+  engine::TouchAreaDelta delta_;
   float touchAreaScale_ = 1.0f;
   std::map<int, std::vector<std::shared_ptr<Invocation>>> events_;
   std::string controlName_, imageKey_, titleKey_;
