@@ -17,11 +17,6 @@ namespace {
 // Nine parts fit the default capacity; one spare keeps a swap from growing it.
 constexpr unsigned int kBatchCapacity = 10;
 
-Scale9Sprite* createWith(bool (Scale9Sprite::*init)(SpriteFrame*, const Rect&), SpriteFrame* frame,
-                         const Rect& capInsets) {
-  return createInitializedWith<Scale9Sprite>([&](Scale9Sprite* s) { return (s->*init)(frame, capInsets); });
-}
-
 }  // namespace
 
 Scale9Sprite* Scale9Sprite::create() { return createInitialized<Scale9Sprite>(); }
@@ -39,7 +34,7 @@ Scale9Sprite* Scale9Sprite::create(const Rect& capInsets, const std::string& fil
 Scale9Sprite* Scale9Sprite::create(const std::string& file) { return create(file, Rect(), Rect()); }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
-  return createWith(&Scale9Sprite::initWithSpriteFrame, frame, capInsets);
+  return createInitializedWith<Scale9Sprite>([&](Scale9Sprite* s) { return s->initWithSpriteFrame(frame, capInsets); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame) { return createWithSpriteFrame(frame, Rect()); }
@@ -121,6 +116,7 @@ bool Scale9Sprite::updateWithBatchNode(SpriteBatchNode* batchNode, const Rect& r
   originalSize_ = picture.size;
   if (preferredSize_.width <= 0 || preferredSize_.height <= 0) preferredSize_ = originalSize_;
   setCapInsets(capInsets);
+  setContentSize(preferredSize_);
   return true;
 }
 
@@ -131,7 +127,7 @@ void Scale9Sprite::setSpriteFrame(SpriteFrame* frame) {
     return;
   }
   SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, kBatchCapacity);
-  if (batch) updateWithBatchNode(batch, frame->getRect(), frame->isRotated(), Rect());
+  if (batch) updateWithBatchNode(batch, frame->getRect(), frame->isRotated(), capInsets_);
 }
 
 Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) const {

@@ -41,6 +41,7 @@ class Scale9Sprite : public NodeRGBA {
   bool initWithSpriteFrameName(const std::string& name, const Rect& capInsets);
   // Swaps the picture, keeping the preferred size and insets; false (and a log line) on bad input.
   bool updateWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, bool rotated, const Rect& capInsets);
+  // Swaps in the frame's picture, keeping the preferred size and insets.
   void setSpriteFrame(SpriteFrame* frame);
   // The same picture with other insets, at the picture's own size.
   Scale9Sprite* resizableSpriteWithCapInsets(const Rect& capInsets) const;

@@ -115,6 +115,12 @@ TEST_F(NineSlice, CornersKeepTheirSizeAtEverySizeAndEveryPictureSource) {
       {"frame", [&] { return Scale9Sprite::createWithSpriteFrame(
                           engine::SpriteFrame::createWithTexture(texture, kUpright), kInsets); }},
       {"turned frame name", [&] { return Scale9Sprite::createWithSpriteFrameName("turned.png", kInsets); }},
+      {"frame swapped into an empty sprite", [&] {
+         Scale9Sprite* s = Scale9Sprite::create();
+         s->setCapInsets(kInsets);
+         s->setSpriteFrame(engine::SpriteFrame::createWithTexture(texture, kUpright));
+         return s;
+       }},
       {"insets set one by one", [&] {
          Scale9Sprite* s = Scale9Sprite::create(file_, kUpright);
          s->setInsetLeft(3);
@@ -132,6 +138,7 @@ TEST_F(NineSlice, CornersKeepTheirSizeAtEverySizeAndEveryPictureSource) {
     ASSERT_NE(sprite, nullptr) << source.what;
     EXPECT_EQ(sprite->getOriginalSize(), Size(kPicW, kPicH)) << source.what;
     EXPECT_EQ(sprite->getCapInsets(), kInsets) << source.what;
+    EXPECT_EQ(sprite->getContentSize(), Size(kPicW, kPicH)) << source.what << ": its own size until told";
     sharpen(sprite);
     stage()->addChild(sprite);
     for (const auto& size : sizes) expectDrawnAt(sprite, size.w, size.h, source.what);
