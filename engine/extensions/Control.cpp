@@ -1,19 +1,19 @@
 #include "engine/extensions/Control.h"
 
 #include "engine/director/Touch.h"
+#include <utility>
+
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 
 namespace engine {
 
 namespace {
 
-// One script handler number shared by the bits it was registered for; freed with the last of them.
+// One script handler shared by the bits it was registered for; freed with the last of them.
 struct ScriptRef {
-  explicit ScriptRef(int h) : handler(h) {}
-  ~ScriptRef() { ScriptEngineManager::sharedManager()->releaseScriptHandler(handler); }
-  ScriptRef(const ScriptRef&) = delete;
-  ScriptRef& operator=(const ScriptRef&) = delete;
-  int handler;
+  explicit ScriptRef(ScriptHandler h) : handler(std::move(h)) {}
+  ScriptHandler handler;
 };
 
 }  // namespace
@@ -81,9 +81,8 @@ void Control::sendActionsForControlEvents(int events) {
     for (const auto& invocation : invocations) {
       if (invocation->action) invocation->action(this, event);
       if (!invocation->script) continue;
-      if (LuaEngine* scripts = ScriptEngineManager::sharedManager()->getScriptEngine()) {
-        scripts->executeControlEvent(invocation->script->handler, event);
-      }
+      const ScriptHandler& handler = invocation->script->handler;
+      if (LuaEngine* scripts = handler.engine()) scripts->executeControlEvent(handler.get(), event);
     }
   }
   release();
@@ -99,8 +98,8 @@ void Control::addTargetWithActionForControlEvents(Object* target, Callback actio
   }
 }
 
-void Control::addScriptHandlerForControlEvents(int handler, int events) {
-  auto script = std::make_shared<ScriptRef>(handler);  // frees the handler even when no bit is set
+void Control::addScriptHandlerForControlEvents(ScriptHandler handler, int events) {
+  auto script = std::make_shared<ScriptRef>(std::move(handler));  // frees the handler even when no bit is set
   for (int bit = 0; bit < kControlEventCount; ++bit) {
     if (!(events & (1 << bit))) continue;
     auto invocation = std::make_shared<Invocation>();

@@ -227,9 +227,9 @@ TEST_F(RenderSpriteModuleTest, NodesGoToTheirHandlerOrThePlacerOrAreOnlyReleased
     engine::Node* placed = node(5);
     engine::Node* removed = node(6);
     const int removedHandler = handlerOf("place");
-    module->addLoadObject(scripted, handlerOf("place"));
+    module->addLoadObject(scripted, heldHandlerOf("place"));
     module->addLoadObject(placed);
-    module->addLoadObject(removed, removedHandler);
+    module->addLoadObject(removed, engine::ScriptHandler(engine_, removedHandler));
     module->removeLoadObject(removed);
     EXPECT_FALSE(isRegistered(removedHandler));
     std::vector<std::pair<engine::Node*, int>> placedNodes;

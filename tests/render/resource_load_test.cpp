@@ -88,7 +88,7 @@ protected:
 };
 
 TEST_F(ResourceLoadTest, WithNoModulesTheTickDoesNothingAndFiresNothing) {
-    loader()->setCompleteEventOnceHandler(handlerOf("onDone"));
+    loader()->setCompleteEventOnceHandler(heldHandlerOf("onDone"));
     Event event;
     loader()->setCompleteEventOnce(&event);
     loader()->tick(0.016f);
@@ -99,8 +99,8 @@ TEST_F(ResourceLoadTest, WithNoModulesTheTickDoesNothingAndFiresNothing) {
 TEST_F(ResourceLoadTest, AHandlerWithEmptyModulesFiresOnceAtTheNextTick) {
     addModule(0);
     int handler = handlerOf("onDone");
-    loader()->setCompleteEventOnceHandler(handler);
-    loader()->setCompleteEventOnceHandler(handlerOf("onDone"));  // the first one stays
+    loader()->setCompleteEventOnceHandler(engine::ScriptHandler(engine_, handler));
+    loader()->setCompleteEventOnceHandler(heldHandlerOf("onDone"));  // the first one stays
     EXPECT_EQ(loader()->getCompleteEventOnceHandler(), handler);
     loader()->tick(0.016f);
     loader()->tick(0.016f);
@@ -161,7 +161,7 @@ TEST_F(ResourceLoadTest, ATickRunsJobsWithinItsBudgetPlusOne) {
 TEST_F(ResourceLoadTest, NotificationsComeOnceAfterEveryQueueIsEmptyAndTheLoaderResets) {
     Event event;
     loader()->setCompleteEventOnce(&event);
-    loader()->setCompleteEventOnceHandler(handlerOf("onDone"));
+    loader()->setCompleteEventOnceHandler(heldHandlerOf("onDone"));
     EXPECT_FLOAT_EQ(loader()->getBudget(), 1.f / 18);
     JobModule* a = addModule(3, 0);
     JobModule* b = addModule(2, 0);
@@ -184,7 +184,7 @@ TEST_F(ResourceLoadTest, CallbacksMayAddWorkRemoveModulesOrPurgeTheLoader) {
         event.hook = [&] {
             m->add(1);
             loader()->setCompleteEventOnce(&event);
-            loader()->setCompleteEventOnceHandler(handlerOf("onDone"));
+            loader()->setCompleteEventOnceHandler(heldHandlerOf("onDone"));
         };
         loader()->tick(0.016f);
         EXPECT_EQ(event.calls, 1);
@@ -218,7 +218,7 @@ TEST_F(ResourceLoadTest, CallbacksMayAddWorkRemoveModulesOrPurgeTheLoader) {
         Event event;
         event.hook = [] { KvResourceLoad::purgeSharedResourceLoadCache(); };
         loader()->setCompleteEventOnce(&event);
-        loader()->setCompleteEventOnceHandler(handlerOf("onDone"));
+        loader()->setCompleteEventOnceHandler(heldHandlerOf("onDone"));
         addModule(0);
         loader()->tick(0.016f);
         EXPECT_EQ(event.calls, 1);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "engine/script/ScriptHandler.h"
+
 #include "framework/orvane/render/IKvLoadResourceModule.h"
 
 namespace engine {
@@ -24,7 +26,7 @@ public:
     static void setPlacer(Placer placer);
 
     // Retains the node; a node queued again keeps one entry with the new handler (the old is freed).
-    void addLoadObject(engine::Node* node, int handler = 0);
+    void addLoadObject(engine::Node* node, engine::ScriptHandler handler = engine::ScriptHandler());
     // Lets go of the node and frees its handler; nothing happens for it any more.
     void removeLoadObject(engine::Node* node);
     void clearAllObject();
@@ -34,5 +36,5 @@ public:
     int loadObject() override;
 
 private:
-    std::map<engine::Node*, int> m_entries;
+    std::map<engine::Node*, engine::ScriptHandler> m_entries;
 };

@@ -1,5 +1,7 @@
 #include "framework/orvane/render/KvResourceLoad.h"
 
+#include <utility>
+
 #include <sys/time.h>
 
 #include <algorithm>
@@ -97,20 +99,16 @@ void KvResourceLoad::removeCompleteEvent(IKvLoadingCompleteEvent* event) {
     if (event && m_event == event) m_event = nullptr;
 }
 
-void KvResourceLoad::setCompleteEventOnceHandler(int handler) {
+void KvResourceLoad::setCompleteEventOnceHandler(engine::ScriptHandler handler) {
     m_slowFrame = 1.f / kWaitingRate;
     m_budget = 1.f / kWaitingRate;
     m_baseRate = kWaitingRate;
-    if (m_handler) {
-        engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(handler);
-        return;
-    }
-    m_handler = handler;
+    if (m_handler) return;
+    m_handler = std::move(handler);
 }
 
 void KvResourceLoad::releaseHandler() {
-    engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(m_handler);
-    m_handler = 0;
+    m_handler.reset();
 }
 
 void KvResourceLoad::adaptBudget(float dt) {
@@ -172,17 +170,12 @@ void KvResourceLoad::tick(float dt) {
     if (runModules(dt) && !m_purged) {
         // Taken and cleared before the calls, so work or a handler they add is kept for next time.
         IKvLoadingCompleteEvent* event = m_event;
-        const int handler = m_handler;
+        const engine::ScriptHandler handler = std::move(m_handler);
         m_event = nullptr;
-        m_handler = 0;
         reset();
         if (event) event->onLoadCompleted();
-        if (handler) {
-            if (engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine()) {
-                lua->executeLoadingBackground(handler, 1.0f, "Loading Completed!");
-            }
-            engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(handler);
-        }
+        if (engine::LuaEngine* lua = handler.engine())
+            lua->executeLoadingBackground(handler.get(), 1.0f, "Loading Completed!");
     }
     release();
 }

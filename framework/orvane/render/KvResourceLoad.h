@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/Object.h"
+#include "engine/script/ScriptHandler.h"
 
 class IKvLoadResourceModule;
 class IKvLoadingCompleteEvent;
@@ -39,8 +40,8 @@ public:
     // Clears the event if it is the one stored.
     void removeCompleteEvent(IKvLoadingCompleteEvent* event);
     // Keeps the first handler stored (a later one is freed); called with 1.0 and "Loading Completed!".
-    void setCompleteEventOnceHandler(int handler);
-    int getCompleteEventOnceHandler() const { return m_handler; }
+    void setCompleteEventOnceHandler(engine::ScriptHandler handler);
+    int getCompleteEventOnceHandler() const { return m_handler.get(); }
 
     void tick(float dt);
     void update(float dt) override;  // the scheduler's per-frame call
@@ -64,7 +65,7 @@ private:
     float m_slowFrame = 0.02f;
     float m_budget = 0.02f;
     float m_baseRate = 50.f;
-    int m_handler = 0;
+    engine::ScriptHandler m_handler;
     int m_total = 0;
     long m_lastSeconds = 0;
     long m_lastMicros = 0;

@@ -2,23 +2,20 @@
 
 #include "engine/director/Touch.h"
 #include "engine/scene/RGBAProtocol.h"
+#include <utility>
+
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 
 struct KvBaseControl::Invocation {
   engine::Object* target = nullptr;  // not retained: the native owner outlives its registrations
   Callback action;
-  int scriptHandler = 0;
+  engine::ScriptHandler scriptHandler;  // freed with the registration
   int event = 0;
-
-  ~Invocation() { engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(scriptHandler); }
 
   void invoke(engine::Object* sender) const {
     if (action) action(sender, event);
-    if (scriptHandler) {
-      if (auto* scripts = engine::ScriptEngineManager::sharedManager()->getScriptEngine()) {
-        scripts->executeControlEvent(scriptHandler, event);
-      }
-    }
+    if (auto* scripts = scriptHandler.engine()) scripts->executeControlEvent(scriptHandler.get(), event);
   }
 };
 
@@ -71,9 +68,9 @@ void KvBaseControl::setOpacityModifyRGB(bool flag) {
   eachRGBAChild(this, [&](engine::RGBAProtocol* c) { c->setOpacityModifyRGB(flag); });
 }
 
-void KvBaseControl::addTargetWithActionForControlEvents(int scriptHandler, int events) {
+void KvBaseControl::addTargetWithActionForControlEvents(engine::ScriptHandler scriptHandler, int events) {
   auto invocation = std::make_shared<Invocation>();
-  invocation->scriptHandler = scriptHandler;
+  invocation->scriptHandler = std::move(scriptHandler);
   invocation->event = events;
   events_[events].push_back(std::move(invocation));
 }

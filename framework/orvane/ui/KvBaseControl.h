@@ -12,6 +12,7 @@
 #include "engine/base/Types.h"
 #include "engine/director/TouchArea.h"
 #include "engine/scene/Layer.h"
+#include "engine/script/ScriptHandler.h"
 
 enum KvControlEvent {
   KvControlEventTouchEnd = 1,
@@ -49,8 +50,8 @@ class KvBaseControl : public engine::Layer {
   const char* getTitleKey() const { return titleKey_.c_str(); }
 
   // Registers under the event value as given (one bit per call is what sending finds). The script
-  // form takes a registered handler number, freed when the control goes.
-  void addTargetWithActionForControlEvents(int scriptHandler, int events);
+  // form takes a script handler, freed when the control goes.
+  void addTargetWithActionForControlEvents(engine::ScriptHandler scriptHandler, int events);
   void addTargetWithActionForControlEvents(engine::Object* target, Callback action, int events);
   // For each of the seven event bits set, in bit order, every handler registered for that bit, in
   // registration order. Handlers may register or send again: the send walks a copy.
