@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 extern "C" {
 #include <lauxlib.h>
@@ -10,6 +11,7 @@ extern "C" {
 #include "engine/base/ShutdownHooks.h"
 #include "engine/director/IMEDispatcher.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 
 namespace {
 
@@ -17,8 +19,7 @@ namespace {
 // handler("return").
 class ScriptTextDelegate : public engine::IMEDelegate {
  public:
-  explicit ScriptTextDelegate(int handler) : handler_(handler) {}
-  ~ScriptTextDelegate() override { engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(handler_); }
+  explicit ScriptTextDelegate(engine::ScriptHandler handler) : handler_(std::move(handler)) {}
 
   void insertText(const std::string& text) override { call("insert", &text); }
   void deleteBackward() override { call("backspace", nullptr); }
@@ -26,9 +27,9 @@ class ScriptTextDelegate : public engine::IMEDelegate {
 
  private:
   void call(const char* kind, const std::string* text) {
-    engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine();
+    engine::LuaEngine* lua = handler_.engine();
     if (!lua) return;
-    lua->getLuaStack()->callHandler(handler_, [&](engine::LuaStack& s) {
+    lua->getLuaStack()->callHandler(handler_.get(), [&](engine::LuaStack& s) {
       s.pushString(kind);
       if (!text) return 1;
       s.pushString(text->data(), static_cast<int>(text->size()));
@@ -36,7 +37,7 @@ class ScriptTextDelegate : public engine::IMEDelegate {
     });
   }
 
-  int handler_;
+  engine::ScriptHandler handler_;
 };
 
 std::unique_ptr<ScriptTextDelegate>& scriptDelegate() {
@@ -66,9 +67,9 @@ int hostTextInput(lua_State* L) {
   // The old handler goes back to the state before the new one is taken.
   delegate.reset();
   if (lua_isnoneornil(L, 1)) return 0;
-  const int handler = engine::registerScriptHandler(L, 1);
+  engine::ScriptHandler handler(L, 1);
   if (!handler) return luaL_error(L, "textInput: no handler registry in this state");
-  delegate = std::make_unique<ScriptTextDelegate>(handler);
+  delegate = std::make_unique<ScriptTextDelegate>(std::move(handler));
   engine::IMEDispatcher::sharedDispatcher()->attachDelegate(delegate.get());
   // Dropped with the run, while the state it calls is still open.
   static bool hooked = false;

@@ -2,6 +2,8 @@
 // or in a window (--window).
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <luajit.h>
 }
 
 #include "app/AppEntries.h"
@@ -54,8 +57,10 @@ const char kUsage[] =
     "                      with --window 0)\n"
     "  --dt S              frame time in seconds (default 1/60); frames are paced to it\n"
     "  --fast              step frames without sleeping\n"
-    "  --timeout S         end the run with status 124 after S seconds (default 60 with --frames 0,\n"
-    "                      none with --window)\n"
+    "  --timeout S         end the run with status 124 after S seconds, also inside a script that never\n"
+    "                      returns (default 60 with --frames 0, none with --window; with a time-out\n"
+    "                      scripts run interpreted)\n"
+    "  --strict            exit with status 1 when any Lua error reached the host during the run\n"
     "  --screenshot FILE   write the last frame as PNG\n"
     "  --touches FILE      replay FILE's lines before the frames they name: \"FRAME PHASE ID X Y\" (a\n"
     "                      touch as kvhost.touch takes it), \"shot FRAME PATH\" (that frame as PNG),\n"
@@ -68,7 +73,7 @@ const char kUsage[] =
     "  --watch             with --source: reload changed scripts and pictures into the running game\n"
     "  --ca-file FILE      trust only the PEM certificates of FILE for every TLS connection\n"
     "                      (default: the system's certificate store)\n"
-    "  --help              this text\n"
+    "  -h, --help          this text\n"
     "\n"
     "Scripts see a global table kvhost: kvhost.args, kvhost.screenshot(path) (writes the next frame),\n"
     "kvhost.touch(phase, id, x, y) (phase 0 began, 1 moved, 2 ended, 3 cancelled or its name; x, y in\n"
@@ -78,7 +83,11 @@ const char kUsage[] =
     "until an edit box takes the keyboard; nil lets go).\n"
     "os.exit([code]) ends the run after the current frame: nil or true -> 0, false -> 1, a number -> it.\n"
     "The log goes to standard error, one line per log call. Exit status: the script's code, 1 when the\n"
-    "entry script fails or no window can be opened, 2 for usage errors, 124 on time-out.\n";
+    "entry script is missing or fails, no window can be opened or (with --strict) after any Lua\n"
+    "error, 2 for usage errors, 124 on time-out. Numbers: --size up to 16384x16384, --frames up to\n"
+    "2^31-1, --dt up to 10, --timeout up to 1e6 seconds.\n";
+
+const char kEntryScript[] = "loginScript/main.lua";
 
 struct Options {
   std::string data = ".";
@@ -88,6 +97,7 @@ struct Options {
   long frames = -1;  // 1 headless, 0 in a window, unless given
   double dt = 1.0 / 60.0;
   bool fast = false;
+  bool strict = false;
   bool window = false;
   double timeout = -1;
   std::string screenshot;
@@ -104,19 +114,47 @@ struct HostState {
   int exitCode = 0;
   std::vector<std::string> screenshots;
   std::map<std::string, std::string> args;
+  // The run's deadline, checked by a Lua count hook too, so a script that never returns ends.
+  bool hasDeadline = false;
+  std::chrono::steady_clock::time_point deadline;
+  bool timedOut = false;
 };
 HostState g_host;
+
+// How many Lua instructions run between two looks at the clock.
+const int kHookInstructions = 10000;
 
 int usageError(const char* message) {
   std::fprintf(stderr, "kvclient: %s\n%s", message, kUsage);
   return 2;
 }
 
-bool parseNumber(const char* text, double* out) {
+// A finite number within [low, high], the whole text.
+bool parseNumber(const char* text, double low, double high, double* out) {
   char* end = nullptr;
+  errno = 0;
   double v = std::strtod(text, &end);
-  if (!text[0] || *end) return false;
+  if (!text[0] || *end || errno == ERANGE || !std::isfinite(v) || v < low || v > high) return false;
   *out = v;
+  return true;
+}
+
+// A whole number within [low, high].
+bool parseWhole(const char* text, double low, double high, long* out) {
+  double v = 0;
+  if (!parseNumber(text, low, high, &v) || v != std::floor(v)) return false;
+  *out = static_cast<long>(v);
+  return true;
+}
+
+// WxH, each side a whole number of pixels from 1 to 16384.
+bool parseSize(const char* text, int* width, int* height) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  long w = 0, h = 0;
+  if (!parseWhole(std::string(text, x).c_str(), 1, 16384, &w) || !parseWhole(x + 1, 1, 16384, &h)) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
   return true;
 }
 
@@ -131,11 +169,13 @@ int parseOptions(int argc, char** argv, Options* o) {
     };
     const char* v = nullptr;
     double n = 0;
-    if (a == "--help") {
+    if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return -1;
     } else if (a == "--fast") {
       o->fast = true;
+    } else if (a == "--strict") {
+      o->strict = true;
     } else if (a == "--window") {
       o->window = true;
     } else if (a == "--data") {
@@ -145,16 +185,17 @@ int parseOptions(int argc, char** argv, Options* o) {
       if (!value(&v)) return usageError("--assets needs a directory");
       o->assets = v;
     } else if (a == "--size") {
-      if (!value(&v) || std::sscanf(v, "%dx%d", &o->width, &o->height) != 2 || o->width <= 0 || o->height <= 0)
-        return usageError("--size needs WxH with positive numbers");
+      if (!value(&v) || !parseSize(v, &o->width, &o->height))
+        return usageError("--size needs WxH, each from 1 to 16384");
     } else if (a == "--frames") {
-      if (!value(&v) || !parseNumber(v, &n) || n < 0) return usageError("--frames needs a count >= 0");
-      o->frames = static_cast<long>(n);
+      if (!value(&v) || !parseWhole(v, 0, 2147483647.0, &o->frames))
+        return usageError("--frames needs a whole count from 0 to 2147483647");
     } else if (a == "--dt") {
-      if (!value(&v) || !parseNumber(v, &n) || n <= 0) return usageError("--dt needs seconds > 0");
+      if (!value(&v) || !parseNumber(v, 0, 10, &n) || n <= 0) return usageError("--dt needs seconds > 0, up to 10");
       o->dt = n;
     } else if (a == "--timeout") {
-      if (!value(&v) || !parseNumber(v, &n) || n <= 0) return usageError("--timeout needs seconds > 0");
+      if (!value(&v) || !parseNumber(v, 0, 1e6, &n) || n <= 0)
+        return usageError("--timeout needs seconds > 0, up to 1000000");
       o->timeout = n;
     } else if (a == "--screenshot") {
       if (!value(&v)) return usageError("--screenshot needs a file");
@@ -216,7 +257,31 @@ int hostExit(lua_State* L) {
   return 0;
 }
 
+// Past the deadline every Lua instruction raises an error, so a loop that never returns (protected
+// or not) unwinds to the host; the first names where it was.
+void deadlineHook(lua_State* L, lua_Debug* ar) {
+  if (!g_host.timedOut && std::chrono::steady_clock::now() < g_host.deadline) return;
+  if (!g_host.timedOut) {
+    g_host.timedOut = true;
+    lua_sethook(L, deadlineHook, LUA_MASKCOUNT, 1);
+    lua_getinfo(L, "nSl", ar);
+    if (ar->name)
+      engine::log("kvclient: time-out in function '%s' (%s:%d)", ar->name, ar->short_src, ar->currentline);
+    else if (*ar->what == 'm')
+      engine::log("kvclient: time-out in the main chunk (%s:%d)", ar->short_src, ar->currentline);
+    else
+      engine::log("kvclient: time-out in the function defined at %s:%d (line %d)", ar->short_src, ar->linedefined,
+                  ar->currentline);
+  }
+  luaL_error(L, "kvclient: time-out");
+}
+
 void openHostTable(lua_State* L) {
+  // Count hooks only run in interpreted code: with a deadline the compiler is off.
+  if (g_host.hasDeadline) {
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_sethook(L, deadlineHook, LUA_MASKCOUNT, kHookInstructions);
+  }
   lua_newtable(L);
   lua_newtable(L);
   for (const auto& kv : g_host.args) {
@@ -246,6 +311,12 @@ bool writeScreenshot(const std::string& path) {
   return true;
 }
 
+bool entryScriptExists() {
+  unsigned long size = 0;
+  std::unique_ptr<unsigned char[]> data(engine::FileUtils::getInstance()->getFileData(kEntryScript, "r", &size));
+  return data != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,6 +325,9 @@ int main(int argc, char** argv) {
   if (parsed == -1) return 0;
   if (parsed != 0) return parsed;
   g_host.args = options.args;
+  g_host.hasDeadline = options.timeout > 0;
+  g_host.deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(g_host.hasDeadline ? options.timeout : 1e9));
 
   engine::FileUtils* files = engine::FileUtils::getInstance();
   if (!engine::createDirectories(options.data)) {
@@ -288,16 +362,20 @@ int main(int argc, char** argv) {
 
   GameApplication* app = kvRendererInit(options.width, options.height);
   int status = app && app->entryScriptResult() != 0 ? 1 : 0;
+  if (status == 0 && !entryScriptExists()) {
+    engine::log("kvclient: no %s in the packages or the assets", kEntryScript);
+    status = 1;
+  }
 
   engine::Director* director = engine::Director::getInstance();
   auto start = std::chrono::steady_clock::now();
-  auto deadline = start + std::chrono::duration<double>(options.timeout > 0 ? options.timeout : 1e9);
   float dt = static_cast<float>(options.dt);
-  for (long frame = 0; status == 0 && !g_host.exitRequested && (options.frames == 0 || frame < options.frames);
+  for (long frame = 0; !g_host.timedOut && status == 0 && !g_host.exitRequested &&
+                       (options.frames == 0 || frame < options.frames);
        ++frame) {
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (std::chrono::steady_clock::now() >= g_host.deadline) {
       engine::log("kvclient: time-out after %.1f s", options.timeout);
-      status = 124;
+      g_host.timedOut = true;
       break;
     }
     if (reload) reload->step(engine::LuaEngine::defaultEngine()->getLuaStack()->getLuaState());
@@ -316,8 +394,14 @@ int main(int argc, char** argv) {
     if (!options.fast)
       std::this_thread::sleep_until(start + std::chrono::duration<double>((frame + 1) * options.dt));
   }
+  if (g_host.timedOut) status = 124;
   if (g_host.exitRequested && status == 0) status = g_host.exitCode;
   if (!options.screenshot.empty() && !writeScreenshot(options.screenshot) && status == 0) status = 1;
+  int errors = engine::LuaEngine::defaultEngine()->getLuaStack()->errorCount();
+  if (options.strict && errors > 0 && status == 0) {
+    engine::log("kvclient: --strict: %d Lua error(s) during the run", errors);
+    status = 1;
+  }
 
   director->end();
   engine::LuaEngine::purgeDefaultEngine();

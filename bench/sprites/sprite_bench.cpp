@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "../BenchScene.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLStateCache.h"
@@ -117,17 +118,9 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-  engine::GLView* view = engine::GLView::sharedOpenGLView();
-  view->setFrameSize(kWidth, kHeight);
-  if (!view->initContext()) {
-    std::fprintf(stderr, "bench_sprites: no headless GL context\n");
-    return 1;
-  }
+  engine::Scene* scene = benchscene::start("bench_sprites", kWidth, kHeight);
+  if (!scene) return 1;
   engine::Director* director = engine::Director::getInstance();
-  director->setOpenGLView(view);
-  engine::Scene* scene = engine::Scene::create();
-  director->runWithScene(scene);
-  director->mainLoop(0.f);
   engine::Texture2D* sheet = makeSheet();
   if (!sheet) return 1;
   for (int count : {100, 1000, 10000}) {

@@ -1,19 +1,19 @@
 #include "engine/extensions/Control.h"
 
 #include "engine/director/Touch.h"
+#include <utility>
+
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 
 namespace engine {
 
 namespace {
 
-// One script handler number shared by the bits it was registered for; freed with the last of them.
+// One script handler shared by the bits it was registered for; freed with the last of them.
 struct ScriptRef {
-  explicit ScriptRef(int h) : handler(h) {}
-  ~ScriptRef() { ScriptEngineManager::sharedManager()->releaseScriptHandler(handler); }
-  ScriptRef(const ScriptRef&) = delete;
-  ScriptRef& operator=(const ScriptRef&) = delete;
-  int handler;
+  explicit ScriptRef(ScriptHandler h) : handler(std::move(h)) {}
+  ScriptHandler handler;
 };
 
 }  // namespace
@@ -81,9 +81,8 @@ void Control::sendActionsForControlEvents(int events) {
     for (const auto& invocation : invocations) {
       if (invocation->action) invocation->action(this, event);
       if (!invocation->script) continue;
-      if (LuaEngine* scripts = ScriptEngineManager::sharedManager()->getScriptEngine()) {
-        scripts->executeControlEvent(invocation->script->handler, event);
-      }
+      const ScriptHandler& handler = invocation->script->handler;
+      if (LuaEngine* scripts = handler.engine()) scripts->executeControlEvent(handler.get(), event);
     }
   }
   release();
@@ -99,8 +98,8 @@ void Control::addTargetWithActionForControlEvents(Object* target, Callback actio
   }
 }
 
-void Control::addScriptHandlerForControlEvents(int handler, int events) {
-  auto script = std::make_shared<ScriptRef>(handler);  // frees the handler even when no bit is set
+void Control::addScriptHandlerForControlEvents(ScriptHandler handler, int events) {
+  auto script = std::make_shared<ScriptRef>(std::move(handler));  // frees the handler even when no bit is set
   for (int bit = 0; bit < kControlEventCount; ++bit) {
     if (!(events & (1 << bit))) continue;
     auto invocation = std::make_shared<Invocation>();
@@ -127,29 +126,11 @@ Point Control::getTouchLocation(Touch* touch) const {
 }
 
 bool Control::isTouchInside(Touch* touch) const {
-  Node* parent = getParent();
-  if (!touch || !parent || !isVisible()) return false;
-  const Point world = touch->getLocation();
-  for (Node* a = parent; a && a->getParent(); a = a->getParent()) {
-    if (a->getContentSize().width > 0 && !a->boundingBox().containsPoint(a->getParent()->convertToNodeSpace(world))) {
-      return false;
-    }
-  }
-  const Point p = parent->convertToNodeSpace(world);
-  const Rect box = boundingBox();
-  const float s = touchAreaScale_;
-  const float left = box.getMidX() - (box.size.width / 2 + deltaLeft_) * s;
-  const float right = box.getMidX() + (box.size.width / 2 + deltaRight_) * s;
-  const float bottom = box.getMidY() - (box.size.height / 2 + deltaBottom_) * s;
-  const float top = box.getMidY() + (box.size.height / 2 + deltaTop_) * s;
-  return Rect(left, bottom, right - left, top - bottom).containsPoint(p);
+  return touch && isInsideTouchArea(this, touch->getLocation(), delta_, touchAreaScale_);
 }
 
 void Control::setTouchAreaDelta(float left, float right, float top, float bottom) {
-  deltaLeft_ = left;
-  deltaRight_ = right;
-  deltaTop_ = top;
-  deltaBottom_ = bottom;
+  delta_ = TouchAreaDelta{left, right, top, bottom};
 }
 
 }  // namespace engine

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/director/TouchArea.h"
 #include "engine/scene/LayerRGBA.h"
+#include "engine/script/ScriptHandler.h"
 
 namespace engine {
 
@@ -60,8 +62,8 @@ class Control : public LayerRGBA {
   void sendActionsForControlEvents(int events);
   // Registers the callback for every bit set in events; target only names it for removal.
   void addTargetWithActionForControlEvents(Object* target, Callback action, int events);
-  // A script handler (a number the control now holds) for every bit set; called as fn(event).
-  void addScriptHandlerForControlEvents(int handler, int events);
+  // A script handler (the control now holds it) for every bit set; called as fn(event).
+  void addScriptHandlerForControlEvents(ScriptHandler handler, int events);
   // Removes the registrations of target (null: the script handlers) for every bit set.
   void removeTargetWithActionForControlEvents(Object* target, int events);
 
@@ -79,7 +81,7 @@ class Control : public LayerRGBA {
   bool enabled_ = true;
   bool selected_ = false;
   bool highlighted_ = false;
-  float deltaLeft_ = 0, deltaRight_ = 0, deltaTop_ = 0, deltaBottom_ = 0;
+  TouchAreaDelta delta_;
   float touchAreaScale_ = 1.f;
 };
 

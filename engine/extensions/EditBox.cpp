@@ -1,5 +1,7 @@
 #include "engine/extensions/EditBox.h"
 
+#include <utility>
+
 #include "engine/script/LuaEngine.h"
 #include "engine/text/Utf8.h"
 
@@ -24,7 +26,6 @@ EditBox* EditBox::create(const Size& size, Node* backgroundSprite) {
 
 EditBox::~EditBox() {
   IMEDispatcher::sharedDispatcher()->detachDelegate(this);
-  ScriptEngineManager::sharedManager()->releaseScriptHandler(scriptHandler_);
 }
 
 bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Node* backgroundSprite) {
@@ -42,16 +43,9 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Node* background
   return true;
 }
 
-void EditBox::registerScriptEditBoxHandler(int handler) {
-  if (handler == scriptHandler_) return;
-  unregisterScriptEditBoxHandler();
-  scriptHandler_ = handler;
-}
+void EditBox::registerScriptEditBoxHandler(ScriptHandler handler) { scriptHandler_ = std::move(handler); }
 
-void EditBox::unregisterScriptEditBoxHandler() {
-  ScriptEngineManager::sharedManager()->releaseScriptHandler(scriptHandler_);
-  scriptHandler_ = 0;
-}
+void EditBox::unregisterScriptEditBoxHandler() { scriptHandler_.reset(); }
 
 void EditBox::setText(const std::string& text) {
   text_ = cutToCharacters(text, maxLength_);
@@ -174,11 +168,7 @@ void EditBox::notify(const char* name) {
     if (event == "return") delegate_->editBoxReturn(this);
     if (event == "ended") delegate_->editBoxEditingDidEnd(this);
   }
-  if (scriptHandler_) {
-    if (LuaEngine* scripts = ScriptEngineManager::sharedManager()->getScriptEngine()) {
-      scripts->executeEvent(scriptHandler_, name, this, "EditBox");
-    }
-  }
+  if (LuaEngine* scripts = scriptHandler_.engine()) scripts->executeEvent(scriptHandler_.get(), name, this, "EditBox");
   release();
 }
 

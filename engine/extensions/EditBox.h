@@ -9,6 +9,7 @@
 #include "engine/director/IMEDispatcher.h"
 #include "engine/extensions/ControlButton.h"
 #include "engine/extensions/EditBoxDelegate.h"
+#include "engine/script/ScriptHandler.h"
 
 namespace engine {
 
@@ -48,9 +49,10 @@ class EditBox : public ControlButton, public IMEDelegate {
   void setDelegate(EditBoxDelegate* delegate) { delegate_ = delegate; }
   EditBoxDelegate* getDelegate() const { return delegate_; }
   // The box now holds the handler number; the previous one is freed.
-  void registerScriptEditBoxHandler(int handler);
+  // Replaces the handler; the one before is freed, as is the last with the box.
+  void registerScriptEditBoxHandler(ScriptHandler handler);
   void unregisterScriptEditBoxHandler();
-  int getScriptEditBoxHandler() const { return scriptHandler_; }
+  int getScriptEditBoxHandler() const { return scriptHandler_.get(); }
 
   // Cut to the maximum length; no event.
   void setText(const std::string& text);
@@ -106,7 +108,7 @@ class EditBox : public ControlButton, public IMEDelegate {
   Color3B placeholderColor_ = Color3B(160, 160, 160);
   LabelTTF* label_ = nullptr;  // a child
   EditBoxDelegate* delegate_ = nullptr;
-  int scriptHandler_ = 0;
+  ScriptHandler scriptHandler_;
   int maxLength_ = 0;
   int inputMode_ = kEditBoxInputModeSingleLine;
   // 0 is the password flag, so a plain box starts with another one.

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
@@ -31,6 +33,35 @@ void deliver(HttpResponse* response) {
   if (target && selector) (target->*selector)(s_instance, response);
   response->release();
   request->release();
+}
+
+// A response on its way to the engine thread. One that never gets there (the engine stopped and its
+// queue was dropped) still lets go of the response and of the client's hold on the request.
+class Delivery {
+ public:
+  explicit Delivery(HttpResponse* response) : response_(response) {}
+  Delivery(const Delivery&) = delete;
+  Delivery& operator=(const Delivery&) = delete;
+  ~Delivery() {
+    if (!response_) return;
+    HttpRequest* request = response_->getHttpRequest();
+    response_->release();
+    request->release();
+  }
+  void run() { deliver(std::exchange(response_, nullptr)); }
+
+ private:
+  HttpResponse* response_;
+};
+
+void post(HttpResponse* response) {
+  auto delivery = std::make_shared<Delivery>(response);
+  runOnEngineThread([delivery] { delivery->run(); });
+}
+
+// Ends a transfer still running when the client stops, so shutdown does not wait for its time-out.
+int abortWhenStopping(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(client)->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -99,13 +130,13 @@ void HttpClient::perform(HttpRequest* request) {
   if (type == HttpRequest::Type::UNKNOWN) {
     response->setResponseCode(-1);
     response->setErrorBuffer("no request method set");
-    runOnEngineThread([response] { deliver(response); });
+    post(response);
     return;
   }
   CURL* handle = curl_easy_init();
   if (!handle) {
     response->setErrorBuffer("cannot create a transfer");
-    runOnEngineThread([response] { deliver(response); });
+    post(response);
     return;
   }
   char error[CURL_ERROR_SIZE] = {0};
@@ -120,6 +151,9 @@ void HttpClient::perform(HttpRequest* request) {
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout_.load()));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(readTimeout_.load()));
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, abortWhenStopping);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stopping_);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBytes);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response->responseData());
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendBytes);
@@ -155,7 +189,7 @@ void HttpClient::perform(HttpRequest* request) {
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(handle);
-  runOnEngineThread([response] { deliver(response); });
+  post(response);
 }
 
 }  // namespace engine

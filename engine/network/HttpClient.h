@@ -17,7 +17,8 @@ class HttpClient {
  public:
   // Created on first use; destroyed by destroyInstance or the engine's shutdown hooks.
   static HttpClient* getInstance();
-  // Stops and joins the worker; requests not yet performed are dropped. Engine thread only.
+  // Stops and joins the worker, ending a transfer in progress; requests not yet performed are dropped.
+  // A response not yet delivered is freed with the engine thread's queue. Engine thread only.
   static void destroyInstance();
 
   // Retains the request until its response operation has run. Engine thread; also from inside a
@@ -41,7 +42,7 @@ class HttpClient {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<HttpRequest*> pending_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   std::thread worker_;
   unsigned shutdownHook_ = 0;
 };

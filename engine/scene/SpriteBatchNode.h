@@ -53,12 +53,16 @@ class SpriteBatchNode : public Node {
 
  private:
   bool accepts(Node* child) const;
+
+ protected:
   // Takes the sprite at that atlas index: later sprites move up one.
   bool insertChild(Sprite* sprite, unsigned int index);
 
   TextureAtlas* textureAtlas_ = nullptr;
-  BlendFunc blendFunc_{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
   std::vector<Sprite*> descendants_;
+
+ private:
+  BlendFunc blendFunc_{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 };
 
 }  // namespace engine

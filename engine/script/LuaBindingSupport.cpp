@@ -12,9 +12,8 @@ int kvlua_isfunction(lua_State* L, int lo, tolua_Error* err) {
   return 0;
 }
 
-int kvlua_ref_function(lua_State* L, int lo) {
-  if (!lua_isfunction(L, lo)) return 0;
-  return engine::registerScriptHandler(L, lo);
+kvlua::LuaFunction kvlua_ref_function(lua_State* L, int lo) {
+  return kvlua::LuaFunction(engine::ScriptHandler(L, lo));
 }
 
 namespace kvlua {

@@ -10,18 +10,36 @@ extern "C" {
 #include <tolua++.h>
 
 #include <type_traits>
+#include <utility>
 
 #include "engine/base/Object.h"
 #include "engine/script/LuaNumber.h"
 #include "engine/script/LuaStack.h"
+#include "engine/script/ScriptHandler.h"
 
-// A Lua function parameter; the wrapper passes the handler number registered for it.
-typedef int LUA_FUNCTION;
+namespace kvlua {
+
+// A Lua function parameter of a wrapper: the handler registered for it. A callee that keeps the
+// handler takes an engine::ScriptHandler, which it moves into; any other callee gets the number for
+// the call, and the handler is freed when the wrapper returns.
+class LuaFunction {
+ public:
+  explicit LuaFunction(engine::ScriptHandler handler) : handler_(std::move(handler)) {}
+  operator engine::ScriptHandler() { return std::move(handler_); }
+  operator int() const { return handler_.get(); }
+
+ private:
+  engine::ScriptHandler handler_;
+};
+
+}  // namespace kvlua
+
+typedef kvlua::LuaFunction LUA_FUNCTION;
 
 // True when the value at lo is a function (the check of later overloads).
 int kvlua_isfunction(lua_State* L, int lo, tolua_Error* err);
-// Registers the function at lo and returns its handler number; 0 when the value is no function.
-int kvlua_ref_function(lua_State* L, int lo);
+// Registers the function at lo; an empty handler when the value is no function.
+kvlua::LuaFunction kvlua_ref_function(lua_State* L, int lo);
 
 namespace kvlua {
 

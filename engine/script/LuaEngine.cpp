@@ -24,6 +24,9 @@ std::vector<LuaEngine::StateHook>& loaderHooks() {
   return hooks;
 }
 LuaEngine* g_default = nullptr;
+unsigned long g_lastSerial = 0;
+// Registry key of the owning engine's serial.
+const char kEngineSerial[] = "kv.engine.serial";
 
 // print writes one log line: its arguments through tostring, separated by tabs.
 int logPrint(lua_State* L) {
@@ -77,18 +80,38 @@ LuaEngine* LuaEngine::defaultEngine() {
   lua_register(L, "print", logPrint);
   for (StateHook hook : loaderHooks()) hook(L);
   lua_settop(L, 0);
-  g_default = new LuaEngine(stack);
+  unsigned long serial = ++g_lastSerial;
+  lua_pushnumber(L, static_cast<lua_Number>(serial));
+  lua_setfield(L, LUA_REGISTRYINDEX, kEngineSerial);
+  g_default = new LuaEngine(stack, serial);
   return g_default;
 }
 
 void LuaEngine::purgeDefaultEngine() {
   if (ScriptEngineManager::sharedManager()->getScriptEngine() == g_default)
     ScriptEngineManager::sharedManager()->removeScriptEngine();
-  delete g_default;
+  // Objects the closing state collects free their handlers through no engine: it is already gone.
+  LuaEngine* closing = g_default;
   g_default = nullptr;
+  delete closing;
 }
 
 LuaEngine::~LuaEngine() { delete stack_; }
+
+unsigned long LuaEngine::serialOf(lua_State* L) {
+  if (!L) return 0;
+  lua_getfield(L, LUA_REGISTRYINDEX, kEngineSerial);
+  unsigned long serial = lua_type(L, -1) == LUA_TNUMBER ? static_cast<unsigned long>(lua_tonumber(L, -1)) : 0;
+  lua_pop(L, 1);
+  return serial;
+}
+
+LuaEngine* LuaEngine::liveEngine(unsigned long serial) {
+  if (!serial) return nullptr;
+  LuaEngine* installed = ScriptEngineManager::sharedManager()->getScriptEngine();
+  if (installed && installed->serial_ == serial) return installed;
+  return g_default && g_default->serial_ == serial ? g_default : nullptr;
+}
 
 int LuaEngine::executeSchedule(int handler, float dt) {
   return stack_->callHandler(handler, [&](LuaStack& s) {

@@ -25,6 +25,14 @@ class LuaEngine {
   // Test reset: closes the state.
   static void purgeDefaultEngine();
 
+  // Each engine gets a serial of its own (never reused), kept in its state's registry, so a handler
+  // can tell its engine from a later one at the same address.
+  unsigned long serial() const { return serial_; }
+  // The serial of the engine whose state L is (or is a thread of); 0 for a state of no engine.
+  static unsigned long serialOf(lua_State* L);
+  // The engine with that serial while it lives; null once it is gone. Never creates one.
+  static LuaEngine* liveEngine(unsigned long serial);
+
   LuaStack* getLuaStack() const { return stack_; }
 
   int executeString(const char* code) { return stack_->executeString(code); }
@@ -59,10 +67,11 @@ class LuaEngine {
   int executeDownloadCallBack(int handler, int a, int b, const char* text, float value);
 
  private:
-  explicit LuaEngine(LuaStack* stack) : stack_(stack) {}
+  LuaEngine(LuaStack* stack, unsigned long serial) : stack_(stack), serial_(serial) {}
   ~LuaEngine();
 
   LuaStack* stack_;
+  unsigned long serial_;
 };
 
 // Which script engine the engine's objects report to (set at start-up).
@@ -72,11 +81,6 @@ class ScriptEngineManager {
   void setScriptEngine(LuaEngine* engine) { engine_ = engine; }
   LuaEngine* getScriptEngine() const { return engine_; }
   void removeScriptEngine() { engine_ = nullptr; }
-  // Frees a handler that native code held for a script (replaced or with its owner gone). Nothing
-  // when no engine is installed: the handlers went with the state, and none is opened for it.
-  void releaseScriptHandler(int handler) {
-    if (handler && engine_) engine_->removeScriptHandler(handler);
-  }
 
  private:
   LuaEngine* engine_ = nullptr;

@@ -6,6 +6,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/director/Director.h"
@@ -16,23 +17,33 @@ extern "C" {
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Layer.h"
+#include "engine/textures/TextureCache.h"
 #include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 
 TOLUA_API int tolua_Engine_open(lua_State* L);
 
 namespace engine {
 namespace {
 
+// The engine's callbacks are copyable functions; they share the handler, which goes with the last copy
+// (the scheduler entry once it ends, the layer's touch handler once it is replaced or the layer goes).
+std::shared_ptr<ScriptHandler> sharedHandler(lua_State* L, int index) {
+  return std::make_shared<ScriptHandler>(L, index);
+}
+
 // Scheduler:scheduleScriptFunc(fn, interval, paused) -> entry id; fn(dt) runs on the engine thread.
 int scheduleScriptFunc(lua_State* L) {
   auto* self = kvlua::selfAt<Scheduler>(L, "Scheduler", "scheduleScriptFunc");
   if (!lua_isfunction(L, 2)) return kvlua::argumentError(L, 2, "function", "scheduleScriptFunc");
-  int handler = kvlua_ref_function(L, 2);
   float interval = kvlua::numberCast<float>(luaL_optnumber(L, 3, 0));
   bool paused = lua_toboolean(L, 4) != 0;
+  auto handler = sharedHandler(L, 2);
   unsigned int id = self->scheduleScriptFunc(
-      [handler](float dt) { LuaEngine::defaultEngine()->executeSchedule(handler, dt); },
+      [handler](float dt) {
+        if (LuaEngine* lua = handler->engine()) lua->executeSchedule(handler->get(), dt);
+      },
       interval, paused);
   lua_pushnumber(L, id);
   return 1;
@@ -55,16 +66,47 @@ int getSearchPaths(lua_State* L) {
 int registerScriptTouchHandler(lua_State* L) {
   auto* self = kvlua::selfAt<Layer>(L, "Layer", "registerScriptTouchHandler");
   if (!lua_isfunction(L, 2)) return kvlua::argumentError(L, 2, "function", "registerScriptTouchHandler");
-  int handler = kvlua_ref_function(L, 2);
+  auto handler = sharedHandler(L, 2);
   self->registerScriptTouchHandler([handler](int event, Touch* touch) {
+    LuaEngine* lua = handler->engine();
+    if (!lua) return 0;
     const Point& at = touch->getLocation();
-    return LuaEngine::defaultEngine()->getLuaStack()->callHandler(handler, [&](LuaStack& s) {
+    return lua->getLuaStack()->callHandler(handler->get(), [&](LuaStack& s) {
       s.pushInt(event);
       s.pushFloat(at.x);
       s.pushFloat(at.y);
       return 3;
     });
   });
+  return 0;
+}
+
+// TextureCache:addImageAsync(path, fn): fn(texture or nil) on a later frame.
+int addImageAsync(lua_State* L) {
+  const char* function = "TextureCache:addImageAsync";
+  TextureCache* self = kvlua::selfAt<TextureCache>(L, "TextureCache", function);
+  if (lua_type(L, 2) != LUA_TSTRING || !lua_isfunction(L, 3)) {
+    return luaL_error(L, "invalid arguments in function '%s' (path, fn expected)", function);
+  }
+  // Freed when the load is delivered, cancelled or dropped by a purge.
+  auto handler = sharedHandler(L, 3);
+  self->addImageAsync(lua_tostring(L, 2), [handler](Texture2D* texture) {
+    LuaEngine* engine = handler->engine();
+    if (!engine) return;
+    engine->getLuaStack()->callHandler(handler->get(), [texture](LuaStack& s) {
+      s.pushObject(texture, "Texture2D");
+      return 1;
+    });
+  });
+  return 0;
+}
+
+// TextureCache:cancelImageAsync(path)
+int cancelImageAsync(lua_State* L) {
+  const char* function = "TextureCache:cancelImageAsync";
+  TextureCache* self = kvlua::selfAt<TextureCache>(L, "TextureCache", function);
+  if (lua_type(L, 2) != LUA_TSTRING) return luaL_error(L, "invalid arguments in function '%s' (path expected)", function);
+  self->cancelImageAsync(lua_tostring(L, 2));
   return 0;
 }
 
@@ -224,6 +266,8 @@ void openEngineBindings(lua_State* L) {
   addFunction(L, "Scheduler", "scheduleScriptFunc", scheduleScriptFunc);
   addFunction(L, "FileUtils", "getSearchPaths", getSearchPaths);
   addFunction(L, "Layer", "registerScriptTouchHandler", registerScriptTouchHandler);
+  addFunction(L, "TextureCache", "addImageAsync", addImageAsync);
+  addFunction(L, "TextureCache", "cancelImageAsync", cancelImageAsync);
   addFunction(L, "ShaderCache", "purgeSharedShaderCache", purgeSharedShaderCache);
   addFunction(L, "DrawNode", "drawPolygon", drawPolygon);
   addFunction(L, "DrawNode", "drawPolygonWithArray", drawPolygonWithArray);

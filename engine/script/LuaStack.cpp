@@ -18,6 +18,19 @@ namespace {
 const char kHandlers[] = "kv.handlers";
 const char kHandlerCounter[] = "kv.handlers.next";
 
+// The message handler of handler calls: the script's "__G__TRACKBACK__" when it is a function (looked
+// up only now, when an error happened), else the message as it is.
+int messageHandler(lua_State* L) {
+  lua_getglobal(L, "__G__TRACKBACK__");
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return 1;
+  }
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
 }  // namespace
 
 LuaStack* LuaStack::create() {
@@ -37,9 +50,57 @@ void LuaStack::openHandlerRegistry() {
   lua_pop(L_, 1);
   if (open) return;
   lua_newtable(L_);
+  lua_pushvalue(L_, -1);
   lua_setfield(L_, LUA_REGISTRYINDEX, kHandlers);
+  handlersRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
   lua_pushinteger(L_, 0);
   lua_setfield(L_, LUA_REGISTRYINDEX, kHandlerCounter);
+  lua_pushcfunction(L_, messageHandler);
+  messageHandlerRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+}
+
+bool LuaStack::pushCallFrame(int handler) {
+  if (handlersRef_ == LUA_NOREF) return false;
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, messageHandlerRef_);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, handlersRef_);
+  lua_rawgeti(L_, -1, handler);
+  if (!lua_isfunction(L_, -1)) {
+    lua_pop(L_, 3);
+    return false;
+  }
+  lua_remove(L_, -2);
+  return true;
+}
+
+int LuaStack::callFrame(int numArgs, int base) {
+  int result = 0;
+  if (lua_pcall(L_, numArgs, 1, base + 1) != 0) {
+    lua_getglobal(L_, "__G__TRACKBACK__");
+    const bool traced = lua_isfunction(L_, -1);
+    lua_pop(L_, 1);
+    reportError(traced);
+  } else {
+    result = resultOf(-1);
+  }
+  lua_settop(L_, base);
+  return result;
+}
+
+// The error object is on top; a script's traceback function has already seen it. Every error
+// counts (a host's --strict reads the count).
+void LuaStack::reportError(bool traced) {
+  ++errorCount_;
+  if (traced) return;
+  const char* msg = lua_tostring(L_, -1);
+  std::string text = msg ? msg : "(error object is not a string)";
+  lua_pop(L_, 1);
+  lua_getglobal(L_, "error_print");
+  if (lua_isfunction(L_, -1)) {
+    lua_pushstring(L_, text.c_str());
+    lua_pcall(L_, 1, 0, 0);
+  } else {
+    log("[LUA ERROR] %s", text.c_str());
+  }
 }
 
 LuaStack::~LuaStack() { lua_close(L_); }
@@ -141,35 +202,12 @@ int LuaStack::callPrepared(int numArgs, int base) {
   }
   int result = 0;
   if (lua_pcall(L_, numArgs, 1, handlerIndex) != 0) {
-    if (handlerIndex == 0) {
-      const char* msg = lua_tostring(L_, -1);
-      std::string text = msg ? msg : "(error object is not a string)";
-      lua_pop(L_, 1);
-      lua_getglobal(L_, "error_print");
-      if (lua_isfunction(L_, -1)) {
-        lua_pushstring(L_, text.c_str());
-        lua_pcall(L_, 1, 0, 0);
-      } else {
-        log("[LUA ERROR] %s", text.c_str());
-      }
-    }
+    reportError(handlerIndex != 0);
   } else {
     result = resultOf(-1);
   }
   lua_settop(L_, base);
   return result;
-}
-
-int LuaStack::callHandler(int handler, const std::function<int(LuaStack&)>& pushArgs) {
-  if (handler == 0) return 0;
-  int base = lua_gettop(L_);
-  int numArgs = pushArgs ? pushArgs(*this) : 0;
-  if (!pushHandler(handler)) {
-    lua_settop(L_, base);
-    return 0;
-  }
-  lua_insert(L_, -(numArgs + 1));
-  return callPrepared(numArgs, base);
 }
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
@@ -187,6 +225,7 @@ int LuaStack::executeString(const char* code, const char* chunkName) {
   int status = luaL_loadbuffer(L_, code, std::strlen(code), chunkName);
   if (status == 0) status = lua_pcall(L_, 0, 0, 0);
   if (status != 0) {
+    ++errorCount_;
     const char* msg = lua_tostring(L_, -1);
     log("[LUA ERROR] %s", msg ? msg : "(error object is not a string)");
   }

@@ -2,10 +2,12 @@
 // Handler numbers name Lua functions kept in a registry table; native objects store only the number.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -44,8 +46,19 @@ class LuaStack {
   // The handler-call algorithm: pushArgs pushes the arguments and returns how many it pushed.
   // Errors go to "__G__TRACKBACK__" when it is a function, else to "error_print". The result is the
   // handler's number (clamped to int), 1/0 for a boolean, 0 otherwise. The stack top found on entry
-  // is restored, so a call from inside a wrapper keeps the wrapper's frame. Handler 0 pushes nothing.
-  int callHandler(int handler, const std::function<int(LuaStack&)>& pushArgs);
+  // is restored, so a call from inside a wrapper keeps the wrapper's frame. Handler 0, or a number
+  // that names no function, calls nothing. Every callback into scripts comes through here, so the
+  // function is found with two array lookups and the error handler is looked up only on an error.
+  template <typename PushArgs>
+  int callHandler(int handler, PushArgs&& pushArgs) {
+    if (handler == 0) return 0;
+    const int base = lua_gettop(L_);
+    if (!pushCallFrame(handler)) return 0;
+    return callFrame(pushArgs(*this), base);
+  }
+  int callHandler(int handler, std::nullptr_t) {
+    return callHandler(handler, [](LuaStack&) { return 0; });
+  }
   // Calls the function behind the handler with numArgs values already on top of the stack.
   int executeFunctionByHandler(int handler, int numArgs);
 
@@ -55,13 +68,26 @@ class LuaStack {
   int executeGlobalFunction(const char* name);
   void addSearchPath(const char* path);
   void clean();
+  // Errors that reached native code through the calls above (handlers, chunks); a host that runs a
+  // game's scripts as a check reads it at the end.
+  int errorCount() const { return errorCount_; }
 
  private:
   explicit LuaStack(lua_State* L) : L_(L) {}
   int resultOf(int index);
   int callPrepared(int numArgs, int base);
+  // Pushes the message handler and the handler's function above the top; false (nothing left
+  // pushed) when the number names no function.
+  bool pushCallFrame(int handler);
+  // Calls the function pushed by pushCallFrame with the numArgs values above it.
+  int callFrame(int numArgs, int base);
+  void reportError(bool traced);
+
+  int handlersRef_ = LUA_NOREF;       // the handler table, by registry slot
+  int messageHandlerRef_ = LUA_NOREF; // the message handler used while handlers run
 
   lua_State* L_;
+  int errorCount_ = 0;
 };
 
 // Registers the function at the stack index of any state whose handler registry is open (the

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileSystem.h"
@@ -15,7 +16,7 @@
 #include "framework/orvane/utils/Path.h"
 #include "platform/android/JavaCalls.h"
 
-int KvGameHelper::m_callBackHandler = 0;
+engine::ScriptHandler KvGameHelper::m_callBackHandler;
 
 namespace {
 
@@ -40,8 +41,13 @@ std::string writablePathFor(const char* operation, const char* path) {
   return full;
 }
 
+// The engine the game installed; none before start-up or once it is gone (no state is opened for a
+// late report).
+engine::LuaEngine* installedEngine() { return engine::ScriptEngineManager::sharedManager()->getScriptEngine(); }
+
 void notifyDone(int handler) {
-  if (handler) engine::LuaEngine::defaultEngine()->executeControlEvent(handler, 0);
+  engine::LuaEngine* lua = installedEngine();
+  if (handler && lua) lua->executeControlEvent(handler, 0);
 }
 
 }  // namespace
@@ -114,20 +120,22 @@ void KvGameHelper::addUserWX(const char* text) {
   kvandroid::callStaticVoid(kvandroid::kActivityClass, "addUserWX", "(Ljava/lang/String;)V", {text});
 }
 
-void KvGameHelper::setAppCallback(int handler) { m_callBackHandler = handler; }
+void KvGameHelper::setAppCallback(engine::ScriptHandler handler) { m_callBackHandler = std::move(handler); }
 
 void KvGameHelper::setAppUpdateType(int type, int tag) {
   engine::log("setAppUpdateType type = %d, tag = %d", type, tag);
-  if (!m_callBackHandler) return;
+  engine::LuaEngine* lua = m_callBackHandler.engine();
+  if (!lua) return;
   if (type == 1) {
-    engine::LuaEngine::defaultEngine()->executeLoginCB(m_callBackHandler, "appStatistics", 13, tag);
+    lua->executeLoginCB(m_callBackHandler.get(), "appStatistics", 13, tag);
   } else if (type == 2) {
-    engine::LuaEngine::defaultEngine()->executeLoginCB(m_callBackHandler, "appDownloadState", 16, tag);
+    lua->executeLoginCB(m_callBackHandler.get(), "appDownloadState", 16, tag);
   }
 }
 
 void KvGameHelper::executeShareCallback(int handler, int code) {
-  if (handler) engine::LuaEngine::defaultEngine()->executeLoginCB(handler, "share", 5, code);
+  engine::LuaEngine* lua = installedEngine();
+  if (handler && lua) lua->executeLoginCB(handler, "share", 5, code);
 }
 
 std::string KvGameHelper::base64Encode(const char* text) {

@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "engine/script/ScriptHandler.h"
+
 namespace engine {
 class Array;
 }
 
 class KvGameHelper {
  public:
-  // Handler of the app-update reports; 0 for none.
-  static int m_callBackHandler;
+  // Handler of the app-update reports; empty for none.
+  static engine::ScriptHandler m_callBackHandler;
 
   // The engine's writable directory, ending in "/".
   static std::string getExtStoragePath();
@@ -36,7 +38,8 @@ class KvGameHelper {
   static void chargeWX(const char* text);
   static void addUserWX(const char* text);
 
-  static void setAppCallback(int handler);
+  // Replaces the app-update handler; the one before is freed.
+  static void setAppCallback(engine::ScriptHandler handler);
   // Type 1 reports "appStatistics", type 2 "appDownloadState" to the app-update handler, with the tag.
   static void setAppUpdateType(int type, int tag);
   static void executeShareCallback(int handler, int code);

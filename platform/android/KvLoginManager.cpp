@@ -1,6 +1,7 @@
 #include "platform/android/KvLoginManager.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/platform/PlistReader.h"
@@ -13,8 +14,8 @@ namespace {
 
 KvLoginManager* gInstance = nullptr;
 
-void callLoginHandler(int handler) {
-  if (handler) engine::LuaEngine::defaultEngine()->executeLoginCB(handler, "", 0, 0);
+void callLoginHandler(const engine::ScriptHandler& handler) {
+  if (engine::LuaEngine* lua = handler.engine()) lua->executeLoginCB(handler.get(), "", 0, 0);
 }
 
 }  // namespace
@@ -45,11 +46,11 @@ int KvLoginManager::configCode(const char* key) const {
   return code;
 }
 
-void KvLoginManager::setLuaCallback(int handler) { loginHandler_ = handler; }
-void KvLoginManager::setLuaRequestServerListCB(int handler) { serverListHandler_ = handler; }
-void KvLoginManager::setLuaBridgeAuthCB(int handler) { bridgeAuthHandler_ = handler; }
-void KvLoginManager::setLuaWaitViewCB(int handler) { waitViewHandler_ = handler; }
-void KvLoginManager::setLogOutHandler(int handler) { logOutHandler_ = handler; }
+void KvLoginManager::setLuaCallback(engine::ScriptHandler handler) { loginHandler_ = std::move(handler); }
+void KvLoginManager::setLuaRequestServerListCB(engine::ScriptHandler handler) { serverListHandler_ = std::move(handler); }
+void KvLoginManager::setLuaBridgeAuthCB(engine::ScriptHandler handler) { bridgeAuthHandler_ = std::move(handler); }
+void KvLoginManager::setLuaWaitViewCB(engine::ScriptHandler handler) { waitViewHandler_ = std::move(handler); }
+void KvLoginManager::setLogOutHandler(engine::ScriptHandler handler) { logOutHandler_ = std::move(handler); }
 
 void KvLoginManager::requestLogin() {
   engine::log("KvLoginManager::requestLogin() begin");
@@ -65,7 +66,7 @@ void KvLoginManager::requestServerList() {
 void KvLoginManager::gotoBridgeAuth() { callLoginHandler(bridgeAuthHandler_); }
 
 void KvLoginManager::excuteLogOutCallBack(bool) {
-  if (logOutHandler_ > 0) engine::LuaEngine::defaultEngine()->executeControlEvent(logOutHandler_, 0);
+  if (engine::LuaEngine* lua = logOutHandler_.engine()) lua->executeControlEvent(logOutHandler_.get(), 0);
 }
 
 void KvLoginManager::setAuthData(const std::string& data) { authData_ = data; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/platform/PlistValue.h"
+#include "engine/script/ScriptHandler.h"
 
 class KvLoginManager {
  public:
@@ -15,11 +16,12 @@ class KvLoginManager {
   KvLoginManager(const KvLoginManager&) = delete;
   KvLoginManager& operator=(const KvLoginManager&) = delete;
 
-  void setLuaCallback(int handler);
-  void setLuaRequestServerListCB(int handler);
-  void setLuaBridgeAuthCB(int handler);
-  void setLuaWaitViewCB(int handler);
-  void setLogOutHandler(int handler);
+  // Each replaces its handler and frees the one before; the last go with the manager.
+  void setLuaCallback(engine::ScriptHandler handler);
+  void setLuaRequestServerListCB(engine::ScriptHandler handler);
+  void setLuaBridgeAuthCB(engine::ScriptHandler handler);
+  void setLuaWaitViewCB(engine::ScriptHandler handler);
+  void setLogOutHandler(engine::ScriptHandler handler);
 
   void requestLogin();
   void requestServerList();
@@ -85,9 +87,9 @@ class KvLoginManager {
   std::string authData_;
   std::string playerId_;
   std::string serverId_;
-  int loginHandler_ = 0;
-  int serverListHandler_ = 0;
-  int bridgeAuthHandler_ = 0;
-  int waitViewHandler_ = 0;
-  int logOutHandler_ = 0;
+  engine::ScriptHandler loginHandler_;
+  engine::ScriptHandler serverListHandler_;
+  engine::ScriptHandler bridgeAuthHandler_;
+  engine::ScriptHandler waitViewHandler_;
+  engine::ScriptHandler logOutHandler_;
 };

@@ -1,7 +1,11 @@
 // Package downloads driven from a script against the development HTTP server: the events the
 // script's delegate sees (codes, order, one completion), the files left in the storage folder, and
 // the faults a server can produce (404, a wrong, cut or stalled body, answers without a length).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -352,12 +356,28 @@ TEST_F(DownloadTest, StoppingOrDestroyingNeverWaitsForAStalledServer) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_FALSE(exists(stored("slow.zpk.part")));
 
-  // A size check waiting on a stalled HEAD is cancelled and joined by delete.
-  run("dl:addPackageUrl('" + url("/stall") + "', '" + md5Of("late") + "'); dl:startDownload()");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A size check waiting on a HEAD that is never answered is cancelled and joined by delete. The
+  // silent peer is a listener of our own, so the test sees the request arrive.
+  int silent = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(silent, 1), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string stalled = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/stall";
+  run("dl:addPackageUrl('" + stalled + "', '" + md5Of("late") + "'); dl:startDownload()");
+  pollfd arrival{silent, POLLIN, 0};
+  ASSERT_EQ(poll(&arrival, 1, 20000), 1) << "the size check never connected";
+  int request = accept(silent, nullptr, nullptr);
+  ASSERT_GE(request, 0);
   started = std::chrono::steady_clock::now();
   run("dl:delete(); dl = nil");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  close(request);
+  close(silent);
 }
 
 TEST(DownloadDelegateLua, QueuedReportsComeOneATickAfterSpeedAndProgress) {
@@ -376,7 +396,7 @@ TEST(DownloadDelegateLua, QueuedReportsComeOneATickAfterSpeedAndProgress) {
 
   KvDownLoadDelegateLua* delegate = new KvDownLoadDelegateLua();
   delegate->onSuccess("dropped.zpk", 1);  // no handler yet: dropped
-  delegate->setHandler(handler);
+  delegate->setHandler(engine::ScriptHandler(lua, handler));
   delegate->start();
   delegate->setSpeed(2.5);
   delegate->setDownloadedSize(700);
@@ -411,17 +431,10 @@ class DownloadBindings : public kvtest::LuaFixture {
 
 TEST_F(DownloadBindings, AReplacedDelegateHandlerIsFreed) {
   engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
-  run("function f() end");
-  const int first = handlerOf("f");
-  const int second = handlerOf("f");
   KvDownLoadDelegateLua* delegate = new KvDownLoadDelegateLua();
-  delegate->setHandler(first);
-  delegate->setHandler(first);
-  EXPECT_TRUE(isRegistered(first));
-  delegate->setHandler(second);
-  EXPECT_FALSE(isRegistered(first));
-  EXPECT_TRUE(isRegistered(second));
+  const int second = expectReplacementFrees([&](engine::ScriptHandler h) { delegate->setHandler(std::move(h)); });
   delegate->release();
+  EXPECT_FALSE(isRegistered(second)) << "the last handler goes with the delegate";
   engine::ScriptEngineManager::sharedManager()->removeScriptEngine();
 }
 

@@ -100,16 +100,8 @@ TEST_F(HttpToolsTest, LogsLeaveOutTheQueryAndTheSharedInstanceIsOne) {
 }
 
 TEST_F(HttpToolsTest, ReplacedAndDestroyedHandlersAreFreed) {
-  run("function f() end");
-  const int first = handlerOf("f");
-  const int second = handlerOf("f");
   HttpTools* tools = new HttpTools();
-  tools->registLuaCallBack(first);
-  tools->registLuaCallBack(first);
-  EXPECT_TRUE(isRegistered(first));
-  tools->registLuaCallBack(second);
-  EXPECT_FALSE(isRegistered(first));
-  EXPECT_TRUE(isRegistered(second));
+  const int second = expectReplacementFrees([&](engine::ScriptHandler h) { tools->registLuaCallBack(std::move(h)); });
   tools->release();
   EXPECT_FALSE(isRegistered(second));
 }

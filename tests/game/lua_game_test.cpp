@@ -98,15 +98,16 @@ TEST_F(GameScripts, ScriptObserversShareTheReaderInRegistrationOrder) {
   EXPECT_EQ(eval("table.concat(seen, ' ')"), "B5:0") << "a removed function can register again";
 }
 
-TEST_F(GameScripts, RemovingByFunctionKeepsHandlersRegisteredByNativeCode) {
+TEST_F(GameScripts, AnObserverNativeCodeAddedIsFoundByItsFunctionAndFreedWithIt) {
   run("function A() end; center = KvPriorityNotificationCenter:sharedPriorityNotificationCenter()");
-  int native = handlerOf("A");
-  center()->addObserver(1003, native);
+  engine::ScriptHandler held = heldHandlerOf("A");
+  const int native = held.get();
+  center()->addObserver(1003, std::move(held));
   run("center:addObserver(1003, A)");
   EXPECT_EQ(center()->getScriptHandlers(1003), std::vector<int>{native}) << "the same function";
   run("center:removeObserver(A, 1003)");
   EXPECT_FALSE(center()->hasObservers(1003));
-  EXPECT_TRUE(isRegistered(native));
+  EXPECT_FALSE(isRegistered(native));
 }
 
 TEST_F(GameScripts, ObserverObjects) {
@@ -127,6 +128,7 @@ TEST_F(GameScripts, ObserverObjects) {
   EXPECT_EQ(eval("table.concat(got, ' ')"), "42:0 0:0") << "no reader reads 0";
   EXPECT_TRUE(log_.contains("KvPriorityNotificationObserver:performSelector: the argument must be"));
   EXPECT_NE(eval("tempHandler"), eval("handler"));
+  EXPECT_FALSE(isRegistered(std::stoi(eval("handler")))) << "delete frees the observer's handler";
 }
 
 TEST_F(GameScripts, TimeAxisThroughItsAccessor) {

@@ -129,13 +129,13 @@ TEST_F(CenterScriptTest, ScriptHandlersGetTheReaderAndZeroInOrder) {
   lua_setglobal(L(), "expected");
 
   KvPriorityNotificationCenter* center = KvPriorityNotificationCenter::sharedPriorityNotificationCenter();
-  int a = handlerOf("A"), b = handlerOf("B");
+  engine::ScriptHandler heldA = heldHandlerOf("A");
+  const int a = heldA.get();
   Calls natives;
   Recorder target("T", &natives);
-  center->addObserver(1001, a);
+  center->addObserver(1001, std::move(heldA));
   center->addObserver(1001, &target, notification_selector(Recorder::onNote));
-  center->addObserver(1001, b);
-  center->addObserver(1001, a);
+  center->addObserver(1001, heldHandlerOf("B"));
 
   center->postNotification(1001, static_cast<iBinaryReader*>(&reader));
   EXPECT_EQ(eval("table.concat(calls, ',')"), "A0,B0");
@@ -146,6 +146,7 @@ TEST_F(CenterScriptTest, ScriptHandlersGetTheReaderAndZeroInOrder) {
   EXPECT_EQ(eval("#calls"), "2") << "an object post skips script observers";
 
   center->removeObserver(a, 1001);
+  EXPECT_FALSE(isRegistered(a)) << "a removed observer frees its handler";
   center->postNotification(1001, static_cast<iBinaryReader*>(&reader));
   EXPECT_EQ(eval("table.concat(calls, ',')"), "A0,B0,B0");
 }

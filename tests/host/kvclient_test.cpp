@@ -56,12 +56,81 @@ TEST(Kvclient, ExitStatusFollowsTheScript) {
        "  n = n + 1; if n == 3 then os.exit(7) end end, 0, false)",
        "--frames 0", 7},
       {"assert(kvhost.args.mode == 'x=y' and kvhost.args.other == '')", "--arg mode=x=y --arg other=", 0},
+      // Numbers out of range are usage errors, not undefined conversions.
+      {"", "--frames 1e30", 2},
+      {"", "--frames 2.5", 2},
+      {"", "--frames -1", 2},
+      {"", "--size 99999999999x640", 2},
+      {"", "--size 16385x640", 2},
+      {"", "--size 960x", 2},
+      {"", "--size 16384x1", 0},
+      {"", "--dt 0", 2},
+      {"", "--dt nan", 2},
+      {"", "--timeout inf", 2},
+      {"", "--timeout 1e7", 2},
   };
   for (const Case& c : cases) {
     kvtest::TempDir dir;
     HostRun r = runHost(dir, c.script, c.flags);
     EXPECT_EQ(r.status, c.status) << c.script << " " << c.flags << "\n" << r.log;
   }
+}
+
+TEST(Kvclient, TheTimeOutEndsScriptsThatNeverReturn) {
+  struct Case {
+    const char* script;
+    const char* where;  // what the time-out line names
+  } cases[] = {
+      {"while true do end", "time-out in the main chunk ([string \"loginScript/main.lua\"]:1)"},
+      {"function spin() while true do end end\nspin()", "time-out in function 'spin'"},
+      {"while true do pcall(function() while true do end end) end", "time-out in"},
+      {"Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+       "  local n = 0; while true do n = n + 1 end end, 0, false)",
+       "time-out in the function defined at [string \"loginScript/main.lua\"]:1"},
+  };
+  for (const Case& c : cases) {
+    kvtest::TempDir dir;
+    // Long enough that start-up on a loaded machine ends first, so the loop is what the time-out meets.
+    HostRun r = runHost(dir, c.script, "--frames 0 --timeout 3");
+    EXPECT_EQ(r.status, 124) << c.script << "\n" << r.log;
+    EXPECT_NE(r.log.find(c.where), std::string::npos) << c.script << "\n" << r.log;
+  }
+}
+
+TEST(Kvclient, StrictTurnsAnyLuaErrorIntoStatusOne) {
+  const std::string failingTick =
+      "local n = 0\n"
+      "Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+      "  n = n + 1; if n == 2 then error('tick failed') end; if n == 4 then os.exit(0) end end, 0, false)";
+  const std::string quietTick =
+      "local n = 0\n"
+      "Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+      "  n = n + 1; if n == 4 then os.exit(0) end end, 0, false)";
+  struct Case {
+    const std::string* script;
+    const char* flags;
+    int status;
+  } cases[] = {
+      {&failingTick, "--frames 0 --strict", 1},
+      {&failingTick, "--frames 0", 0},
+      {&quietTick, "--frames 0 --strict", 0},
+  };
+  for (const Case& c : cases) {
+    kvtest::TempDir dir;
+    HostRun r = runHost(dir, *c.script, c.flags);
+    EXPECT_EQ(r.status, c.status) << c.flags << "\n" << r.log;
+  }
+}
+
+TEST(Kvclient, AMissingEntryScriptEndsWithStatusOne) {
+  kvtest::TempDir dir;
+  dir.write("assets/other.lua", "print('not the entry')");
+  std::string cmd = std::string(KVCLIENT_PATH) + " --fast --data " + dir.file("data") + " --assets " +
+                    dir.file("assets") + " 2>" + dir.file("log.txt");
+  int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_NE(dir.read("log.txt").find("kvclient: no loginScript/main.lua"), std::string::npos);
 }
 
 TEST(Kvclient, WritesScreenshotsAsPng) {
@@ -123,9 +192,15 @@ TEST(Kvclient, SampleShowsItsLoginSceneAndATapTakesItToTheWorld) {
   for (const char* name : {"login.png", "world.png"}) EXPECT_EQ(dir.read(name).substr(1, 3), "PNG") << name;
 }
 
-TEST(Kvclient, HelpExplainsTheOptions) {
-  std::string cmd = std::string(KVCLIENT_PATH) + " --help >/dev/null";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+TEST(Kvclient, HelpExplainsTheOptionsInEveryTool) {
+  for (const char* tool : {KVCLIENT_PATH, ZPK_PATH, MAPGEN_PATH}) {
+    for (const char* flag : {"-h", "--help"}) {
+      kvtest::TempDir dir;
+      std::string cmd = std::string(tool) + " " + flag + " >" + dir.file("out.txt") + " 2>&1";
+      EXPECT_EQ(std::system(cmd.c_str()), 0) << tool << " " << flag;
+      EXPECT_EQ(dir.read("out.txt").rfind("usage", 0), 0u) << tool << " " << flag << ": " << dir.read("out.txt");
+    }
+  }
 }
 
 }  // namespace

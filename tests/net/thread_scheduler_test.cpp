@@ -102,8 +102,12 @@ TEST_F(ThreadSchedulerTest, PurgeJoinsRunningJobsAndDropsPendingRequests) {
   threads->runInNewThread(job, Job::method(&Job::work), nullptr);
   threads->runInMainThread(job, Job::method(&Job::onMain), nullptr);
   while (!job->ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::thread releaser([job] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Registered after the scheduler's purge, so it runs just before it: the job ends only once the
+  // purge has begun, which must wait for it.
+  std::atomic<bool> purging{false};
+  engine::addShutdownHook("test", [&] { purging = true; });
+  std::thread releaser([&] {
+    while (!purging) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     job->hold = false;
   });
   engine::runShutdownHooks();  // the scheduler registered its purge

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/orvane/net/KvSocketCommService.h"
 #include "framework/orvane/net/MemberFunctionSlot.h"
 #include "framework/orvane/net/NetCloseEvent.h"
 #include "framework/orvane/net/NetConnectEvent.h"
@@ -165,8 +166,8 @@ TEST_F(NetworkTest, OneTickFiresTheConnectThenTheMessagesInOrder) {
   ASSERT_TRUE(network_->Connect("127.0.0.1", port(), 0));
   ASSERT_TRUE(waitFor([&] { return network_->IsConnect(); }));
   ASSERT_TRUE(sendControl("send 0005000001aabb0004000002cc"));
-  ASSERT_TRUE(waitFor([&] { return wire().size() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The connect notice and both messages wait in the service before the one tick.
+  ASSERT_TRUE(waitFor([&] { return network_->GetService()->getRecvPackCount() == 3; }));
   EXPECT_TRUE(network_->Tick());
   EXPECT_EQ(recorder_.events, (std::vector<std::string>{"connect 0", "recv 0001aabb", "recv 0002cc"}));
 }

@@ -32,6 +32,14 @@ class ServiceTest : public kvtest::GameServerTest {
     ASSERT_TRUE(service_->isConnected());
   }
 
+  // A connect that works, as the marker of a "nothing else arrives" check: its notice comes first.
+  void expectOnlyTheMarkerConnect() {
+    service_->connect("127.0.0.1", port());
+    std::vector<Notice> notices = collect(*service_, 1);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, KvSocketCommService::kKindConnected);
+  }
+
   // Queues a plain frame the way Network does: the length in host order, the flag, the message.
   void send(const std::string& message) {
     uint16_t length = static_cast<uint16_t>(message.size() + 1);
@@ -58,21 +66,18 @@ TEST_F(ServiceTest, RefusedConnectGivesOneCloseNoticeWithCurlsCode) {
   service_->startUp();
   service_->connect("127.0.0.1", closedPort());
   std::vector<Notice> notices = collect(*service_, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::vector<Notice> later = collect(*service_, 0);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].kind, KvSocketCommService::kKindClosed);
   EXPECT_EQ(notices[0].code, CURLE_COULDNT_CONNECT);
-  EXPECT_TRUE(later.empty());
   EXPECT_FALSE(service_->isConnected());
+  expectOnlyTheMarkerConnect();
 }
 
 TEST_F(ServiceTest, DisconnectQueuesNoNotice) {
   connect();
   service_->disconnect();
   ASSERT_TRUE(waitFor([&] { return !service_->isConnected(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(collect(*service_, 0).empty());
+  expectOnlyTheMarkerConnect();
 }
 
 TEST_F(ServiceTest, StartsAgainAfterShutDownAndReconnects) {
@@ -105,6 +110,28 @@ TEST_F(ServiceTest, DropsAnOutgoingPacketTooShortForItsLength) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(hex(notices[0].bytes), "0003");
   EXPECT_TRUE(log_.contains("dropped an outgoing packet of 1 bytes"));
+}
+
+TEST_F(ServiceTest, PacketsOfADroppedConnectionNeverGoOutOnTheNextOne) {
+  connect();
+  send(control("close"));
+  std::vector<Notice> closed = collect(*service_, 1);
+  ASSERT_EQ(closed.size(), 1u);
+  ASSERT_EQ(closed[0].kind, KvSocketCommService::kKindClosed);
+  // Queued by a caller that had not yet seen the drop.
+  send(unhex("0007dead"));
+  send(unhex("0007beef"));
+  expectOnlyTheMarkerConnect();
+  send(unhex("0009"));
+  std::vector<Notice> echo = collect(*service_, 1);
+  ASSERT_EQ(echo.size(), 1u);
+  EXPECT_EQ(hex(echo[0].bytes), "0009") << "the marker is the first thing the new session gets";
+  ASSERT_TRUE(waitFor([&] { return wire().size() >= 2; }));
+  const std::vector<std::string> frames = wire();
+  EXPECT_EQ(frames.back(), "0003000009");
+  for (const std::string& frame : frames)
+    EXPECT_TRUE(frame.find("dead") == std::string::npos && frame.find("beef") == std::string::npos) << frame;
+  EXPECT_TRUE(log_.contains("discarded a packet queued with no connection up"));
 }
 
 TEST_F(ServiceTest, TrafficBeyondTheSocketBuffersFlowsBothWays) {

@@ -165,4 +165,32 @@ TEST_F(HttpClientTest, RequestCanBeSentAgainFromItsOwnResponse) {
   EXPECT_EQ(receiver_->answers[1].body, "hello");
 }
 
+TEST_F(HttpClientTest, StoppingFreesResponsesNotYetDeliveredAndEndsATransferInProgress) {
+  HttpClient::getInstance()->setTimeoutForRead(600);  // the stall must end by the stop, not by this
+  auto make = [this](const std::string& path) {
+    HttpRequest* request = new HttpRequest();
+    request->setRequestType(HttpRequest::Type::GET);
+    request->setUrl(url(path));
+    request->setResponseCallback(receiver_, httpresponse_selector(Receiver::onResponse));
+    HttpClient::getInstance()->send(request);
+    return request;
+  };
+  HttpRequest* answered = make("/hello");
+  HttpRequest* stalled = make("/stall");
+  // Ours, the client's and, once performed, the waiting response's.
+  auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (answered->retainCount() < 3 && std::chrono::steady_clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(answered->retainCount(), 3u);
+  // The worker has moved on to the stalled request: queued or in progress, the stop ends it.
+
+  HttpClient::destroyInstance();
+  engine::clearMainThreadQueue();
+  EXPECT_EQ(answered->retainCount(), 1u);
+  EXPECT_EQ(stalled->retainCount(), 1u);
+  EXPECT_TRUE(receiver_->answers.empty()) << "nothing is delivered after the stop";
+  answered->release();
+  stalled->release();
+}
+
 }  // namespace

@@ -247,15 +247,11 @@ TEST_F(SimulatorTest, ScriptsSeeTheNetworkClassesByTheirNames) {
 }
 
 TEST_F(SimulatorTest, AReplacedConnectionHandlerIsFreed) {
-  run("function handler() end");
-  const int first = handlerOf("handler");
-  const int second = handlerOf("handler");
-  simulator_->setTpcConnectionHandler(first);
-  simulator_->setTpcConnectionHandler(first);
-  EXPECT_TRUE(isRegistered(first));
-  simulator_->setTpcConnectionHandler(second);
-  EXPECT_FALSE(isRegistered(first));
-  EXPECT_TRUE(isRegistered(second));
+  const int second =
+      expectReplacementFrees([&](engine::ScriptHandler h) { simulator_->setTpcConnectionHandler(std::move(h)); });
+  KvGameSimulator::purgeGameSimulator();
+  simulator_ = nullptr;
+  EXPECT_FALSE(isRegistered(second)) << "the last handler goes with the simulator";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class BridgeFixture : public LuaFixture {
   void SetUp() override {
     openAppModules();
     LuaFixture::SetUp();
+    engine::ScriptEngineManager::sharedManager()->setScriptEngine(engine_);
     run("calls = {}\n"
         "function record(...)\n"
         "  local parts = {}\n"
@@ -26,7 +27,7 @@ class BridgeFixture : public LuaFixture {
   }
   void TearDown() override {
     delete KvLoginManager::getInstance();
-    KvGameHelper::setAppCallback(0);
+    KvGameHelper::setAppCallback(engine::ScriptHandler());
     LuaFixture::TearDown();
   }
 

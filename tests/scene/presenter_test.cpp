@@ -124,23 +124,28 @@ TEST_F(Presenter, EnterAndExitHandlersGetTheSceneTheirKindAndTheContext) {
 TEST_F(Presenter, SceneHandlersAreFreedWhenReplacedOrWithTheirScene) {
   run("function first() events[#events + 1] = 'first' end\n"
       "function second() events[#events + 1] = 'second' end");
-  const int shared = handlerOf("first");
-  const int other = handlerOf("second");
+  engine::ScriptHandler enter = heldHandlerOf("first"), exit = heldHandlerOf("first");
+  const int replacedEnter = enter.get(), replacedExit = exit.get();
   KvGameScene* scene = presenter_->addAndGetScene("handlers");
-  scene->addSceneEventHandler(SceneEventEnter, shared);
-  scene->addSceneEventHandler(SceneEventExit, shared);
-  scene->addSceneEventHandler(SceneEventEnter, shared);
-  scene->addSceneEventHandler(SceneEventEnter, other);
-  EXPECT_TRUE(isRegistered(shared)) << "the exit handler still uses it";
-  scene->addSceneEventHandler(SceneEventExit, other);
-  EXPECT_FALSE(isRegistered(shared));
+  scene->addSceneEventHandler(SceneEventEnter, std::move(enter));
+  scene->addSceneEventHandler(SceneEventExit, std::move(exit));
+  scene->addSceneEventHandler(SceneEventEnter, heldHandlerOf("second"));
+  EXPECT_FALSE(isRegistered(replacedEnter));
+  EXPECT_TRUE(isRegistered(replacedExit)) << "the exit handler is its own";
+  scene->addSceneEventHandler(SceneEventExit, heldHandlerOf("second"));
+  EXPECT_FALSE(isRegistered(replacedExit));
+  engine::ScriptHandler unknownKind = heldHandlerOf("first");
+  const int refused = unknownKind.get();
+  scene->addSceneEventHandler(3, std::move(unknownKind));
+  EXPECT_FALSE(isRegistered(refused)) << "a handler of no kind is not kept";
   presenter_->switchTo(scene);
   presenter_->switchTo(presenter_->addAndGetScene("next"));
   EXPECT_EQ(events(), "second second");
   // A scene's own handlers go with it.
   run("function third() end");
-  const int own = handlerOf("third");
-  KvGameScene::gameSceneWithContext("short-lived")->addSceneEventHandler(SceneEventExit, own);
+  engine::ScriptHandler held = heldHandlerOf("third");
+  const int own = held.get();
+  KvGameScene::gameSceneWithContext("short-lived")->addSceneEventHandler(SceneEventExit, std::move(held));
   EXPECT_TRUE(isRegistered(own));
   frame();
   EXPECT_FALSE(isRegistered(own));

@@ -5,5 +5,6 @@
 int TestWidget::liveCount = 0;
 
 int TestWidget::fire(int v) {
-  return engine::LuaEngine::defaultEngine()->executeControlEvent(handler_, v);
+  engine::LuaEngine* lua = handler_.engine();
+  return lua ? lua->executeControlEvent(handler_.get(), v) : 0;
 }

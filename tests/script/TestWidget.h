@@ -1,6 +1,10 @@
 // A small bound class that shows the wrapper conventions in tests.
 #pragma once
 
+#include <utility>
+
+#include "engine/script/ScriptHandler.h"
+
 struct TestSize {
   TestSize() = default;
   TestSize(float w, float h) : width(w), height(h) {}
@@ -21,8 +25,9 @@ class TestWidget {
   int pick(int x) { return x * 10; }
   int pick(const char* s, bool flag) { return (s ? static_cast<int>(s[0]) : -1) + (flag ? 1000 : 0); }
   TestSize size() const { return TestSize(static_cast<float>(a_), static_cast<float>(b_)); }
-  void setHandler(int handler) { handler_ = handler; }
-  int handler() const { return handler_; }
+  // Keeps the handler, as native holders do.
+  void setHandler(engine::ScriptHandler handler) { handler_ = std::move(handler); }
+  int handler() const { return handler_.get(); }
   // Calls the stored handler with v while the wrapper is running.
   int fire(int v);
   int asInt(int v) { return v; }
@@ -33,5 +38,5 @@ class TestWidget {
  private:
   int a_;
   int b_;
-  int handler_ = 0;
+  engine::ScriptHandler handler_;
 };

@@ -1,5 +1,7 @@
 #include "tests/support/LuaFixture.h"
 
+#include <utility>
+
 extern "C" {
 #include <lauxlib.h>
 }
@@ -54,6 +56,24 @@ int LuaFixture::handlerOf(const std::string& name) {
   int h = stack()->registerHandler(-1);
   lua_pop(L(), 1);
   return h;
+}
+
+engine::ScriptHandler LuaFixture::heldHandlerOf(const std::string& name) {
+  return engine::ScriptHandler(engine_, handlerOf(name));
+}
+
+int LuaFixture::expectReplacementFrees(const std::function<void(engine::ScriptHandler)>& keep) {
+  run("function replaced() end");
+  engine::ScriptHandler held = heldHandlerOf("replaced");
+  const int first = held.get();
+  keep(std::move(held));
+  EXPECT_TRUE(isRegistered(first)) << "the holder keeps it";
+  engine::ScriptHandler next = heldHandlerOf("replaced");
+  const int second = next.get();
+  keep(std::move(next));
+  EXPECT_FALSE(isRegistered(first)) << "the replacement frees it";
+  EXPECT_TRUE(isRegistered(second));
+  return second;
 }
 
 bool LuaFixture::isRegistered(int handler) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 #include "tests/support/LogCapture.h"
 
 namespace kvtest {
@@ -27,6 +29,11 @@ class LuaFixture : public ::testing::Test {
   std::string eval(const std::string& expr);
   // Registers the global function `name` as a handler.
   int handlerOf(const std::string& name);
+  // The same, held as native code holds one (freed when dropped).
+  engine::ScriptHandler heldHandlerOf(const std::string& name);
+  // Hands a holder a handler through keep, then a second one: the replacement must free the first and
+  // keep the second. Returns the second's number.
+  int expectReplacementFrees(const std::function<void(engine::ScriptHandler)>& keep);
   // Whether the handler number is still in the registry (not yet freed).
   bool isRegistered(int handler);
 

@@ -59,12 +59,12 @@ class RichText : public spritetest::SpriteTest {
     return e->getLuaStack()->getLuaState();
   }
   // A handler that records each call's data in the global list "calls".
-  int recorder(const char* extra = "") {
+  engine::ScriptHandler recorder(const char* extra = "") {
     lua_State* L = scripts();
     const std::string code = std::string("calls = {}\nreturn function(data, touch) calls[#calls + 1] = data ") +
                              extra + " end";
     EXPECT_EQ(luaL_dostring(L, code.c_str()), 0);
-    int handler = engine::registerScriptHandler(L, -1);
+    engine::ScriptHandler handler(L, -1);
     lua_pop(L, 1);
     return handler;
   }

@@ -29,9 +29,12 @@ bool readAll(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
+const char kUsageText[] =
+    "usage: mapgen build DESCRIPTION OUT.cm\n       mapgen dump FILE.cm\n"
+    "       mapgen grid IN.map OUT.cm\n       mapgen route FILE.cm SX SY EX EY\n       mapgen -h | --help\n";
+
 int usage() {
-    std::cerr << "usage: mapgen build DESCRIPTION OUT.cm\n       mapgen dump FILE.cm\n"
-                 "       mapgen grid IN.map OUT.cm\n       mapgen route FILE.cm SX SY EX EY\n";
+    std::cerr << kUsageText;
     return 2;
 }
 
@@ -101,6 +104,10 @@ int route(char** argv) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
+    if ((command == "-h" || command == "--help") && argc == 2) {
+        std::cout << kUsageText;
+        return 0;
+    }
     if (command == "build" && argc == 4) return build(argv[2], argv[3], false);
     if (command == "grid" && argc == 4) return build(argv[2], argv[3], true);
     if (command == "route" && argc == 7) return route(argv);

@@ -35,7 +35,8 @@ const char* const kUsageText =
     "  zpk rm PKG NAME...\n"
     "  zpk defrag PKG\n"
     "  zpk extract PKG DIR\n"
-    "  zpk verify PKG\n";
+    "  zpk verify PKG\n"
+    "  zpk -h | --help\n";
 
 int usage(const char* why) {
   if (why) std::fprintf(stderr, "zpk: %s\n", why);
@@ -352,6 +353,10 @@ int cmdVerify(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   if (argc < 2) return usage(nullptr);
   const std::string command = argv[1];
+  if (command == "-h" || command == "--help") {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
   const std::vector<std::string> args(argv + 2, argv + argc);
   const std::map<std::string, int (*)(const std::vector<std::string>&)> commands = {
       {"pack", cmdPack}, {"list", cmdList},       {"info", cmdInfo},       {"cat", cmdCat},      {"add", cmdAdd},

@@ -1,6 +1,7 @@
 #include "framework/orvane/download/HttpTools.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/network/HttpClient.h"
@@ -24,13 +25,7 @@ HttpTools* HttpTools::getInstance() {
   return instance;
 }
 
-HttpTools::~HttpTools() { registLuaCallBack(0); }
-
-void HttpTools::registLuaCallBack(int handler) {
-  // Each script call registers its function anew, so the handler it replaces would never be freed.
-  if (m_handler != handler) engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(m_handler);
-  m_handler = handler;
-}
+void HttpTools::registLuaCallBack(engine::ScriptHandler handler) { m_handler = std::move(handler); }
 
 void HttpTools::send(const char* url, int type, const char* tag, const char* data, int length) {
   engine::HttpRequest* request = new engine::HttpRequest();
@@ -57,12 +52,12 @@ void HttpTools::onResponse(engine::HttpClient* sender, engine::HttpResponse* res
 
 void HttpTools::requestCallBack(engine::HttpClient*, engine::HttpResponse* response) {
   if (!response) return;
-  engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine();
-  if (!m_handler || !lua) return;
+  engine::LuaEngine* lua = m_handler.engine();
+  if (!lua) return;
   const std::vector<char>& body = response->getResponseData();
   const std::string text(body.begin(), body.end());
   const int code = static_cast<int>(response->getResponseCode());
   engine::log("HttpTools::requestCallBack http state:%d", code);
-  lua->executeHttpEvent(m_handler, code, response->getHttpRequest()->getTag().c_str(), text.data(),
+  lua->executeHttpEvent(m_handler.get(), code, response->getHttpRequest()->getTag().c_str(), text.data(),
                         static_cast<int>(text.size()));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/base/Object.h"
+#include "engine/script/ScriptHandler.h"
 
 namespace engine {
 class HttpClient;
@@ -17,11 +18,9 @@ class HttpTools : public engine::Object {
   // Shared instance, created on first use and kept for the process.
   static HttpTools* getInstance();
 
-  // Frees the registered handler (the object is destroyed on the engine thread).
-  ~HttpTools() override;
-
-  // Replaces the handler; the one it replaces is freed.
-  void registLuaCallBack(int handler);
+  // Replaces the handler; the one it replaces is freed, as is the last with the object (destroyed on
+  // the engine thread).
+  void registLuaCallBack(engine::ScriptHandler handler);
   // kTypePost sends data as a POST body, kTypeGet a GET; another type leaves the method unset,
   // which the client answers with code -1. The object stays alive until its answer.
   void send(const char* url, int type, const char* tag, const char* data, int length);
@@ -31,5 +30,5 @@ class HttpTools : public engine::Object {
  private:
   void onResponse(engine::HttpClient* sender, engine::HttpResponse* response);
 
-  int m_handler = 0;
+  engine::ScriptHandler m_handler;
 };

@@ -1,5 +1,7 @@
 #include "framework/orvane/download/KvDownLoadDelegateLua.h"
 
+#include <utility>
+
 #include "engine/director/Director.h"
 #include "engine/director/Scheduler.h"
 #include "engine/script/LuaEngine.h"
@@ -8,20 +10,15 @@ namespace {
 const float kDeliveryInterval = 0.3f;
 }
 
-void KvDownLoadDelegateLua::setHandler(int handler) {
-  int replaced = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_handler != handler) replaced = m_handler;
-    m_handler = handler;
-  }
-  // Each script call registers its function anew, so the handler it replaces would never be freed.
-  engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(replaced);
+void KvDownLoadDelegateLua::setHandler(engine::ScriptHandler handler) {
+  m_handler = std::move(handler);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_listening = static_cast<bool>(m_handler);
 }
 
 void KvDownLoadDelegateLua::queue(int kind, uint32_t value, const char* name) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_handler) return;
+  if (!m_listening) return;
   m_events.push_back(Event{kind, value, name ? name : ""});
 }
 
@@ -46,13 +43,9 @@ void KvDownLoadDelegateLua::stop() {
 }
 
 void KvDownLoadDelegateLua::sendLuaDelegate(float) {
-  int handler = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    handler = m_handler;
-  }
-  engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine();
-  if (!handler || !lua) return;
+  engine::LuaEngine* lua = m_handler.engine();
+  if (!lua) return;
+  const int handler = m_handler.get();
   lua->executeDownloadCallBack(handler, kOnDownloadSpeed, 0, "", static_cast<float>(getSpeed()));
   lua->executeDownloadCallBack(handler, kOnProgress, static_cast<int>(getDownloadedSize()), "", 0);
   Event event;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/script/ScriptHandler.h"
 #include "framework/orvane/download/KvDownloadDelegateProtocl.h"
 
 // First number passed to the script handler.
@@ -22,8 +23,8 @@ enum {
 
 class KvDownLoadDelegateLua : public KvDownloadDelegateProtocl {
  public:
-  // Engine thread. Replaces the handler; the one it replaces is freed.
-  void setHandler(int handler);
+  // Engine thread. Replaces the handler; the one it replaces is freed, as is the last with the delegate.
+  void setHandler(engine::ScriptHandler handler);
 
   void onError(ErrorCode code) override;
   void onSuccess(const char* name, unsigned size) override;
@@ -43,7 +44,9 @@ class KvDownLoadDelegateLua : public KvDownloadDelegateProtocl {
   };
   void queue(int kind, uint32_t value, const char* name);
 
+  // Touched on the engine thread only; the download threads learn from m_listening whether to queue.
+  engine::ScriptHandler m_handler;
   std::mutex m_mutex;
-  int m_handler = 0;
+  bool m_listening = false;
   std::deque<Event> m_events;
 };

@@ -1,5 +1,7 @@
 #include "framework/orvane/game/KvGameScene.h"
 
+#include <utility>
+
 #include "engine/base/Log.h"
 #include "engine/script/LuaEngine.h"
 
@@ -29,10 +31,6 @@ KvGameScene* KvGameScene::gameSceneWithContext(const char* context) {
 KvGameScene::KvGameScene() : m_gameLayer(makeContainer()), m_uiLayer(makeContainer()), m_dialogLayer(makeContainer()) {}
 
 KvGameScene::~KvGameScene() {
-  // Its handlers were registered for this scene alone.
-  engine::ScriptEngineManager* scripts = engine::ScriptEngineManager::sharedManager();
-  scripts->releaseScriptHandler(m_enterHandler);
-  if (m_exitHandler != m_enterHandler) scripts->releaseScriptHandler(m_exitHandler);
   m_gameLayer->release();
   m_uiLayer->release();
   m_dialogLayer->release();
@@ -73,15 +71,11 @@ void KvGameScene::removeDialogLayer(engine::Node* node, bool cleanup) { m_dialog
 
 engine::Node* KvGameScene::getDialogLayerByTag(int tag) const { return m_dialogLayer->getChildByTag(tag); }
 
-void KvGameScene::addSceneEventHandler(int type, int handler) {
-  int* slot = type == SceneEventEnter ? &m_enterHandler : type == SceneEventExit ? &m_exitHandler : nullptr;
-  if (!slot) return;
-  int replaced = *slot;
-  *slot = handler;
-  // Each script call registers its function anew, so a replaced handler would never be freed; one
-  // the other kind still uses stays.
-  if (replaced != m_enterHandler && replaced != m_exitHandler)
-    engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(replaced);
+void KvGameScene::addSceneEventHandler(int type, engine::ScriptHandler handler) {
+  if (type == SceneEventEnter)
+    m_enterHandler = std::move(handler);
+  else if (type == SceneEventExit)
+    m_exitHandler = std::move(handler);
 }
 
 void KvGameScene::onEnter() {
@@ -94,16 +88,15 @@ void KvGameScene::onExit() {
   callSceneEvent(m_exitHandler, SceneEventExit);
 }
 
-void KvGameScene::callSceneEvent(int handler, int type) {
-  // The engine the game installed: none before start-up or once it is gone (a scene left at shutdown
-  // must not open a new script state).
-  engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine();
-  if (!handler || !lua) return;
+void KvGameScene::callSceneEvent(const engine::ScriptHandler& handler, int type) {
+  // None once its engine is gone (a scene left at shutdown must not open a new script state).
+  engine::LuaEngine* lua = handler.engine();
+  if (!lua) return;
   // The handler may drop the last reference to the scene (remove it from its parent); it goes
   // at the end of the frame instead of under the caller's feet.
   retain();
   std::string context = m_context;
-  lua->executeSceneEvent(handler, this, type, context.c_str());
+  lua->executeSceneEvent(handler.get(), this, type, context.c_str());
   autorelease();
 }
 

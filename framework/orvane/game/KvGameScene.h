@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/script/ScriptHandler.h"
 #include "framework/orvane/game/RTLayer.h"
 
 // Tags (and z-orders) of the three containers.
@@ -37,9 +38,9 @@ class KvGameScene : public RTLayer {
   engine::Node* getDialogLayerByTag(int tag) const;
 
   // SceneEventEnter or SceneEventExit; other kinds are ignored. The handler is called with the scene
-  // (raw pointer), the kind and the context. The handler it replaces is freed unless the other kind
-  // uses it too.
-  void addSceneEventHandler(int type, int handler);
+  // (raw pointer), the kind and the context. The handler it replaces is freed; one of any other
+  // kind is refused (and freed).
+  void addSceneEventHandler(int type, engine::ScriptHandler handler);
 
   // The layer's own processing first, then the handler.
   void onEnter() override;
@@ -53,14 +54,14 @@ class KvGameScene : public RTLayer {
   void byTouchCancelled(engine::Touch* touch, engine::TouchEvent* event) override;
 
  private:
-  void callSceneEvent(int handler, int type);
+  void callSceneEvent(const engine::ScriptHandler& handler, int type);
 
   engine::Node* m_gameLayer;
   engine::Node* m_uiLayer;
   engine::Node* m_dialogLayer;
   std::string m_context;
-  int m_enterHandler = 0;
-  int m_exitHandler = 0;
+  engine::ScriptHandler m_enterHandler;
+  engine::ScriptHandler m_exitHandler;
   bool m_touchClaimed = false;
   bool m_initialised = false;
 };

@@ -1,5 +1,7 @@
 #include "framework/orvane/game/KvPriorityNotificationCenter.h"
 
+#include <utility>
+
 namespace {
 KvPriorityNotificationCenter* s_center = nullptr;
 }
@@ -19,12 +21,11 @@ void KvPriorityNotificationCenter::purgePriorityNotificationCenter() {
   s_center = nullptr;
 }
 
-void KvPriorityNotificationCenter::addObserver(int id, int handler) {
+void KvPriorityNotificationCenter::addObserver(int id, engine::ScriptHandler handler) {
+  if (!handler) return;
   List& list = m_observers[id];
-  for (const auto& e : list)
-    if (e->observer->getScriptHandler() == handler) return;
   auto entry = std::make_shared<Entry>();
-  entry->observer.reset(new KvPriorityNotificationObserver(handler));
+  entry->observer.reset(new KvPriorityNotificationObserver(std::move(handler)));
   list.push_back(entry);
 }
 

@@ -16,7 +16,9 @@ class KvPriorityNotificationCenter {
   static KvPriorityNotificationCenter* sharedPriorityNotificationCenter();
   static void purgePriorityNotificationCenter();
 
-  void addObserver(int id, int handler);
+  // The observer owns the handler (each is held once, so none can observe twice); removing the
+  // observer or purging the centre frees it. The script binding refuses a function observing already.
+  void addObserver(int id, engine::ScriptHandler handler);
   void addObserver(int id, engine::Object* target, KvPriorityNotificationObserver::Selector selector);
   void removeObserver(int handler, int id);
   void removeObserver(engine::Object* target, int id);

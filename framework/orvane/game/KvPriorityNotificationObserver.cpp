@@ -7,7 +7,5 @@ void KvPriorityNotificationObserver::performSelector(engine::Object* object) {
 }
 
 void KvPriorityNotificationObserver::performSelector(iBinaryReader* reader) {
-  if (!m_scriptHandler) return;
-  engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine();
-  if (lua) lua->executeFunctionWithObject(m_scriptHandler, reader, 0);
+  if (engine::LuaEngine* lua = m_scriptHandler.engine()) lua->executeFunctionWithObject(m_scriptHandler.get(), reader, 0);
 }

@@ -1,8 +1,8 @@
 // Notification wrappers for scripts. A function argument becomes a new handler number each time it
 // is passed, so observers are matched by the function behind their handler: registering a function
-// twice changes nothing and removing it finds it. Handler numbers this binding registered are
-// released again when their observer is removed. Readers come as light user data (what handlers
-// receive) or as typed readers; any other object goes to the target observers.
+// twice changes nothing and removing it finds it. The centre's observers own their handlers. Readers
+// come as light user data (what handlers receive) or as typed readers; any other object goes to the
+// target observers.
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -13,42 +13,11 @@ extern "C" {
 #include "engine/script/LuaBindingSupport.h"
 #include "engine/script/LuaNumber.h"
 #include "engine/script/LuaStack.h"
+#include "engine/script/ScriptHandler.h"
 #include "framework/orvane/game/KvPriorityNotificationCenter.h"
 #include "framework/orvane/stream/iBinaryReader.h"
 
 namespace {
-
-// Registry table of the handler numbers registered here, per state.
-const char kOwnedHandlers[] = "kv.notification.handlers";
-
-void setOwned(lua_State* L, int handler, bool owned) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kOwnedHandlers);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    if (!owned) return;
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kOwnedHandlers);
-  }
-  if (owned)
-    lua_pushboolean(L, 1);
-  else
-    lua_pushnil(L);
-  lua_rawseti(L, -2, handler);
-  lua_pop(L, 1);
-}
-
-bool isOwned(lua_State* L, int handler) {
-  int top = lua_gettop(L);
-  lua_getfield(L, LUA_REGISTRYINDEX, kOwnedHandlers);
-  bool owned = false;
-  if (lua_istable(L, -1)) {
-    lua_rawgeti(L, -1, handler);
-    owned = lua_toboolean(L, -1) != 0;
-  }
-  lua_settop(L, top);
-  return owned;
-}
 
 // The handler observing id whose function is the one at index; 0 when there is none.
 int observingHandler(lua_State* L, const KvPriorityNotificationCenter* center, int id, int index) {
@@ -84,10 +53,7 @@ int centerAddObserver(lua_State* L) {
     return 0;
   }
   if (observingHandler(L, center, id, 3)) return 0;
-  int handler = engine::registerScriptHandler(L, 3);
-  if (!handler) return 0;
-  setOwned(L, handler, true);
-  center->addObserver(id, handler);
+  center->addObserver(id, engine::ScriptHandler(L, 3));
   return 0;
 }
 
@@ -99,10 +65,6 @@ int centerRemoveObserver(lua_State* L) {
     int handler = observingHandler(L, center, id, 2);
     if (!handler) return 0;
     center->removeObserver(handler, id);
-    if (isOwned(L, handler)) {
-      setOwned(L, handler, false);
-      engine::removeScriptHandler(L, handler);
-    }
     return 0;
   }
   if (auto* target = kvlua::typedAt<engine::Object>(L, 2, "Object")) {

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "engine/platform/FileUtils.h"
+#include "engine/textures/TextureCache.h"
+
 namespace cmap {
 
 bool ImageSetInfo::SetStaticImage(int setId, const char* prefix, const char* extension) {
@@ -26,7 +29,14 @@ void ImageSetInfo::setStaticImage(int, engine::Texture2D*) {}
 
 engine::Texture2D* ImageSetInfo::getStaticImage(int) { return nullptr; }
 
-void ImageSetInfo::clearStaticImage(int) {}
+void ImageSetInfo::clearStaticImage(int imageId) {
+    // Never loads a picture: only one already cached goes, and only when the cache alone holds it.
+    const std::string path = GetStaticImagePath(imageId);
+    if (path.empty()) return;
+    engine::TextureCache* cache = engine::TextureCache::sharedTextureCache();
+    engine::Texture2D* texture = cache->textureForKey(engine::FileUtils::getInstance()->fullPathForFilename(path));
+    if (texture && texture->isSingleReference()) cache->removeTexture(texture);
+}
 
 void ImageSetInfo::clearStaticImage() {}
 

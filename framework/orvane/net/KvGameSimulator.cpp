@@ -1,6 +1,7 @@
 #include "framework/orvane/net/KvGameSimulator.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/network/HttpClient.h"
@@ -29,8 +30,8 @@ namespace {
 KvGameSimulator* s_simulator = nullptr;
 const int kHttpTimeoutSeconds = 15;
 
-void callHandler(int handler, int code) {
-  if (handler) engine::LuaEngine::defaultEngine()->executeControlEvent(handler, code);
+void callHandler(const engine::ScriptHandler& handler, int code) {
+  if (engine::LuaEngine* lua = handler.engine()) lua->executeControlEvent(handler.get(), code);
 }
 
 }  // namespace
@@ -88,18 +89,15 @@ void KvGameSimulator::enableTcpCommService() {
                             new SubscriberSlot(new MemberFunctionSlot<KvGameSimulator>(&KvGameSimulator::onTcpClose, this)));
 }
 
-bool KvGameSimulator::tcpConnect(const char* host, int port, int handler) {
+bool KvGameSimulator::tcpConnect(const char* host, int port, engine::ScriptHandler handler) {
   if (!m_network) return false;
   bool connecting = m_network->Connect(host, static_cast<uint16_t>(port), 0);
-  setTpcConnectionHandler(handler);
+  setTpcConnectionHandler(std::move(handler));
   return connecting;
 }
 
-void KvGameSimulator::setTpcConnectionHandler(int handler) {
-  // Each script call registers its function anew, so the handler it replaces would never be freed.
-  if (m_tcpConnectionHandler != handler)
-    engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(m_tcpConnectionHandler);
-  m_tcpConnectionHandler = handler;
+void KvGameSimulator::setTpcConnectionHandler(engine::ScriptHandler handler) {
+  m_tcpConnectionHandler = std::move(handler);
 }
 
 void KvGameSimulator::tcpDisConnect() {

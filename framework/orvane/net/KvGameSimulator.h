@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/Object.h"
+#include "engine/script/ScriptHandler.h"
 
 namespace engine {
 class HttpClient;
@@ -39,10 +40,11 @@ class KvGameSimulator : public engine::Object {
   // False without enableTcpCommService or when the server cannot be reached. The handler (kept
   // whatever the result, unless there is no connection) is later called with 0 when connected or
   // with the nonzero close code.
-  bool tcpConnect(const char* host, int port, int handler);
+  bool tcpConnect(const char* host, int port, engine::ScriptHandler handler);
   void tcpDisConnect();
   bool isTcpConnect();
-  void setTpcConnectionHandler(int handler);
+  // The handler it replaces is freed.
+  void setTpcConnectionHandler(engine::ScriptHandler handler);
 
   // Starts a message with its id; null without a connection.
   iBinaryWriter* getBinaryWriter(int id);
@@ -82,6 +84,6 @@ class KvGameSimulator : public engine::Object {
   KvTcpConnectionListener* m_tcpConnectionListener = nullptr;
   KvCommunicationListener* m_communicationListener = nullptr;
   KvHttpResponseListener* m_httpResponseListener = nullptr;
-  int m_tcpConnectionHandler = 0;
+  engine::ScriptHandler m_tcpConnectionHandler;
   std::map<std::string, std::string> m_fallbackUrls;
 };

@@ -130,6 +130,12 @@ void KvSocketCommService::addTcpActionRequest(StateBlock* block) {
   if (!block) return;
   // Held until the block is written or queued, so nothing queued later can overtake it.
   std::lock_guard<std::recursive_mutex> lock(m_socketMutex);
+  // Written for a session that has ended (or not begun): the next server would read it as its own.
+  if (!m_connected) {
+    engine::log("KvSocketCommService: discarded a packet queued with no connection up");
+    block->Release();
+    return;
+  }
   if (sendNow(block)) return;
   bool first;
   {
@@ -179,6 +185,12 @@ void KvSocketCommService::getRecvPack(std::deque<StateBlock*>& queue) {
   queue.insert(queue.end(), m_recvQueue.begin(), m_recvQueue.end());
   m_recvQueue.clear();
   m_received.store(false, std::memory_order_release);
+}
+
+size_t KvSocketCommService::getRecvPackCount() {
+  KvSemaphoreLockGuard::wait(&m_recvSemaphore);
+  KvSemaphoreLockGuard guard(&m_recvSemaphore);
+  return m_recvQueue.size();
 }
 
 void KvSocketCommService::wakeUp() {
@@ -275,16 +287,16 @@ void KvSocketCommService::doConnect(const std::string& address, int port) {
 void KvSocketCommService::closeConnection() {
   std::lock_guard<std::recursive_mutex> lock(m_socketMutex);
   m_socket = CURL_SOCKET_BAD;
+  std::deque<StateBlock*> unsent;
   {
-    // The rest of a packet partly written belongs to this connection: on the next it would garble
-    // every frame after it.
+    // Everything still queued (a packet partly written too) belongs to this connection: on the next
+    // the server would read it as the new session's.
     KvSemaphoreLockGuard::wait(&m_sendSemaphore);
     KvSemaphoreLockGuard guard(&m_sendSemaphore);
-    if (!m_sendQueue.empty() && m_sendQueue.front()->start != m_sendQueue.front()->buffer) {
-      m_sendQueue.front()->Release();
-      m_sendQueue.pop_front();
-    }
+    unsent.swap(m_sendQueue);
   }
+  for (StateBlock* block : unsent) block->Release();
+  if (!unsent.empty()) engine::log("KvSocketCommService: discarded %zu unsent packets with their connection", unsent.size());
   if (m_handle) {
     curl_easy_cleanup(m_handle);
     m_handle = nullptr;

@@ -54,11 +54,14 @@ class KvSocketCommService : public KvExecutionThreadService {
   void disconnect();
   bool isConnected() const { return m_connected.load(); }
   // The service owns the block from then on; its content starts with the frame's 16-bit length in
-  // host order, which goes out big-endian.
+  // host order, which goes out big-endian. A packet goes out only on the connection that is up when
+  // it is queued: with none up it is discarded, and one that drops discards what it had not sent.
   void addTcpActionRequest(StateBlock* block);
   void addTcpActionRequest(const void* data, uint32_t length);
   // Moves every received block, in order, to the end of queue; the caller releases them.
   void getRecvPack(std::deque<StateBlock*>& queue);
+  // How many received blocks wait for getRecvPack.
+  size_t getRecvPackCount();
   // Whether getRecvPack has anything to hand over; a frame loop asks this without taking a lock.
   bool hasReceived() const { return m_received.load(std::memory_order_acquire); }
 

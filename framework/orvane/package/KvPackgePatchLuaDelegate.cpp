@@ -1,5 +1,7 @@
 #include "framework/orvane/package/KvPackgePatchLuaDelegate.h"
 
+#include <utility>
+
 #include "engine/director/Director.h"
 #include "engine/director/Scheduler.h"
 #include "engine/script/LuaEngine.h"
@@ -15,25 +17,28 @@ void KvPackgePatchLuaDelegate::onPatchProgress(int processed, int total) {
 }
 
 void KvPackgePatchLuaDelegate::onPatchError(int code) {
-  if (m_handler) m_pendingError = code;
+  if (m_listening) m_pendingError = code;
 }
 
 void KvPackgePatchLuaDelegate::onSuccess() {
-  if (m_handler) m_success = true;
+  if (m_listening) m_success = true;
 }
 
 void KvPackgePatchLuaDelegate::stop() {
-  m_handler = 0;
+  setLuaHandler(engine::ScriptHandler());
   engine::Director::getInstance()->getScheduler()->unscheduleSelector(
       schedule_selector(KvPackgePatchLuaDelegate::sendPatchDelegate), this);
 }
 
-void KvPackgePatchLuaDelegate::setLuaHandler(int handler) { m_handler = handler; }
+void KvPackgePatchLuaDelegate::setLuaHandler(engine::ScriptHandler handler) {
+  m_handler = std::move(handler);
+  m_listening = static_cast<bool>(m_handler);
+}
 
 void KvPackgePatchLuaDelegate::sendPatchDelegate(float) {
-  const int handler = m_handler;
-  engine::LuaEngine* lua = engine::ScriptEngineManager::sharedManager()->getScriptEngine();
-  if (!handler || !lua) return;
+  engine::LuaEngine* lua = m_handler.engine();
+  if (!lua) return;
+  const int handler = m_handler.get();
   lua->executePatchCallBack(handler, eOnPatchProgress, 0, m_processed, m_total);
   const int error = m_pendingError.exchange(-1);
   if (error != -1) lua->executePatchCallBack(handler, eOnError, error, 0, 0);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/script/ScriptHandler.h"
 #include "framework/orvane/package/KvPackgePatchDelegate.h"
 
 class KvPackgePatchLuaDelegate : public KvPackgePatchDelegate {
@@ -14,13 +15,16 @@ class KvPackgePatchLuaDelegate : public KvPackgePatchDelegate {
   void onPatchProgress(int processed, int total) override;
   void onPatchError(int code) override;
   void onSuccess() override;
-  // Unschedules the delivery and forgets the handler.
+  // Engine thread: unschedules the delivery and frees the handler.
   void stop() override;
-  void setLuaHandler(int handler);
+  // Engine thread: the handler it replaces is freed, as is the last with the delegate.
+  void setLuaHandler(engine::ScriptHandler handler);
   void sendPatchDelegate(float dt);
 
  private:
-  std::atomic<int> m_handler{0};
+  // Touched on the engine thread only; the merge thread learns from m_listening whether to store.
+  engine::ScriptHandler m_handler;
+  std::atomic<bool> m_listening{false};
   std::atomic<int> m_processed{0};
   std::atomic<int> m_total{0};
   std::atomic<int> m_pendingError{-1};

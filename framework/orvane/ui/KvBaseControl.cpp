@@ -2,23 +2,20 @@
 
 #include "engine/director/Touch.h"
 #include "engine/scene/RGBAProtocol.h"
+#include <utility>
+
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandler.h"
 
 struct KvBaseControl::Invocation {
   engine::Object* target = nullptr;  // not retained: the native owner outlives its registrations
   Callback action;
-  int scriptHandler = 0;
+  engine::ScriptHandler scriptHandler;  // freed with the registration
   int event = 0;
-
-  ~Invocation() { engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(scriptHandler); }
 
   void invoke(engine::Object* sender) const {
     if (action) action(sender, event);
-    if (scriptHandler) {
-      if (auto* scripts = engine::ScriptEngineManager::sharedManager()->getScriptEngine()) {
-        scripts->executeControlEvent(scriptHandler, event);
-      }
-    }
+    if (auto* scripts = scriptHandler.engine()) scripts->executeControlEvent(scriptHandler.get(), event);
   }
 };
 
@@ -71,9 +68,9 @@ void KvBaseControl::setOpacityModifyRGB(bool flag) {
   eachRGBAChild(this, [&](engine::RGBAProtocol* c) { c->setOpacityModifyRGB(flag); });
 }
 
-void KvBaseControl::addTargetWithActionForControlEvents(int scriptHandler, int events) {
+void KvBaseControl::addTargetWithActionForControlEvents(engine::ScriptHandler scriptHandler, int events) {
   auto invocation = std::make_shared<Invocation>();
-  invocation->scriptHandler = scriptHandler;
+  invocation->scriptHandler = std::move(scriptHandler);
   invocation->event = events;
   events_[events].push_back(std::move(invocation));
 }
@@ -99,26 +96,9 @@ void KvBaseControl::sendActionsForControlEvents(int events) {
 }
 
 void KvBaseControl::setTouchAreaDelta(float left, float right, float top, float bottom) {
-  deltaLeft_ = left;
-  deltaRight_ = right;
-  deltaTop_ = top;
-  deltaBottom_ = bottom;
+  delta_ = engine::TouchAreaDelta{left, right, top, bottom};
 }
 
 bool KvBaseControl::isTouchInside(engine::Touch* touch) const {
-  engine::Node* parent = getParent();
-  if (!touch || !parent || !isVisible()) return false;
-  const engine::Point world = touch->getLocation();
-  for (engine::Node* a = parent; a && a->getParent(); a = a->getParent()) {
-    if (a->getContentSize().width > 0 && !a->boundingBox().containsPoint(a->getParent()->convertToNodeSpace(world))) {
-      return false;
-    }
-  }
-  const engine::Point p = parent->convertToNodeSpace(world);
-  const engine::Rect box = boundingBox();
-  const float mx = box.origin.x + box.size.width / 2, my = box.origin.y + box.size.height / 2;
-  const float s = touchAreaScale_;
-  const float left = mx - (box.size.width / 2 + deltaLeft_) * s, right = mx + (box.size.width / 2 + deltaRight_) * s;
-  const float bottom = my - (box.size.height / 2 + deltaBottom_) * s, top = my + (box.size.height / 2 + deltaTop_) * s;
-  return engine::Rect(left, bottom, right - left, top - bottom).containsPoint(p);
+  return touch && engine::isInsideTouchArea(this, touch->getLocation(), delta_, touchAreaScale_);
 }

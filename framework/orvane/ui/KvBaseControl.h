@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/base/Types.h"
+#include "engine/director/TouchArea.h"
 #include "engine/scene/Layer.h"
+#include "engine/script/ScriptHandler.h"
 
 enum KvControlEvent {
   KvControlEventTouchEnd = 1,
@@ -48,8 +50,8 @@ class KvBaseControl : public engine::Layer {
   const char* getTitleKey() const { return titleKey_.c_str(); }
 
   // Registers under the event value as given (one bit per call is what sending finds). The script
-  // form takes a registered handler number, freed when the control goes.
-  void addTargetWithActionForControlEvents(int scriptHandler, int events);
+  // form takes a script handler, freed when the control goes.
+  void addTargetWithActionForControlEvents(engine::ScriptHandler scriptHandler, int events);
   void addTargetWithActionForControlEvents(engine::Object* target, Callback action, int events);
   // For each of the seven event bits set, in bit order, every handler registered for that bit, in
   // registration order. Handlers may register or send again: the send walks a copy.
@@ -67,7 +69,7 @@ class KvBaseControl : public engine::Layer {
   engine::Color3B color_{255, 255, 255};
   unsigned char opacity_ = 255;
   bool opacityModifyRGB_ = false;
-  float deltaLeft_ = 0, deltaRight_ = 0, deltaTop_ = 0, deltaBottom_ = 0;
+  engine::TouchAreaDelta delta_;
   float touchAreaScale_ = 1.0f;
   std::map<int, std::vector<std::shared_ptr<Invocation>>> events_;
   std::string controlName_, imageKey_, titleKey_;

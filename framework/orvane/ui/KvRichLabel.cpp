@@ -103,7 +103,6 @@ KvRichLabel::~KvRichLabel() {
   batchNodes_->release();
   cursor_->release();
   if (imageNode_) imageNode_->release();
-  engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(eventHandler_);
 }
 
 bool KvRichLabel::init() {
@@ -129,11 +128,7 @@ void KvRichLabel::registerWithTouchDispatcher() {
   KvBaseControl::registerWithTouchDispatcher();
 }
 
-void KvRichLabel::setEventHandler(int handler) {
-  if (handler == eventHandler_) return;
-  engine::ScriptEngineManager::sharedManager()->releaseScriptHandler(eventHandler_);
-  eventHandler_ = handler;
-}
+void KvRichLabel::setEventHandler(engine::ScriptHandler handler) { eventHandler_ = std::move(handler); }
 
 void KvRichLabel::setFontSize(float size) {
   defaultFontSize_ = static_cast<int>(size);
@@ -418,11 +413,10 @@ bool KvRichLabel::onTouch(engine::Touch* touch) {
     if (engine::Node* parent = sprite->getParent()) box.origin = box.origin + parent->getPosition();
     if (box.containsPoint(p)) hits.push_back(link.first);
   }
-  if (hits.empty() || !eventHandler_) return true;
-  engine::LuaEngine* scripts = engine::ScriptEngineManager::sharedManager()->getScriptEngine();
-  if (!scripts) return true;
+  engine::LuaEngine* scripts = eventHandler_.engine();
+  if (hits.empty() || !scripts) return true;
   retain();
-  const int handler = eventHandler_;
+  const int handler = eventHandler_.get();
   for (const std::string& data : hits) scripts->executeRichBoxTouchEvent(handler, data.c_str(), touch);
   release();
   return true;

@@ -32,9 +32,9 @@ class KvRichLabel : public KvBaseControl {
   void appendFormatText(const char* text);
   // clear(), then content size (0, 0).
   void clearAll();
-  // A registered handler number, called with (link data, touch) for every link glyph a touch hits;
-  // the label frees it when it is replaced or the label goes.
-  void setEventHandler(int handler);
+  // Called with (link data, touch) for every link glyph a touch hits; the label frees it when it is
+  // replaced or the label goes.
+  void setEventHandler(engine::ScriptHandler handler);
   void setFont(const char* name) { fontName_ = name ? name : ""; }
   void setFontSize(float size);
   void setGaps(float gaps) { gaps_ = gaps; }
@@ -86,7 +86,7 @@ class KvRichLabel : public KvBaseControl {
   float finishedHeight_ = 0;
   float penX_ = 0;
   float firstLineWidth_ = 0;
-  int eventHandler_ = 0;
+  engine::ScriptHandler eventHandler_;
   float gaps_ = 0;
   int referenceGlyphHeight_ = -1;
   // Containers (batch nodes, image node) sit at (0, offset_); items of the current line at -offset_.

@@ -1,10 +1,11 @@
 -- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop with
--- a rich-text welcome, and a title bar that slides in and rests at the top by frame 30, in its UI
--- container; a tap anywhere goes on) and "world" (the game
--- container's ground with a dialog panel above it). Each tells the log when it enters and leaves.
+-- a rich-text welcome, a title bar that slides in and rests at the top by frame 30, in its UI
+-- container, and a banner with three gems in one KvSpriteBatchNode; a touch flashes the banner, a tap
+-- anywhere goes on) and "world" (the game container's ground with a dialog panel above it, its marker
+-- loaded asynchronously). Each tells the log when it enters and leaves.
 local scenes = {}
 
-local bar, barRest, news
+local bar, barRest, news, banner
 
 local function log(text)
   print("sample: " .. text)
@@ -43,8 +44,26 @@ local function buildLogin(scene, game)
   panel:setPosition(origin.x + size.width * 0.2, origin.y + size.height * 0.45)
   backdrop:addChild(panel)
   news = panel
-  -- Claims every touch; the one that ends goes on to the world.
+  -- The gems share the sheet and batch; the banner is another picture and draws itself after them.
+  local sheet = TextureCache:sharedTextureCache():addImage("images/sheet.png")
+  if sheet then
+    local art = KvSpriteBatchNode:createWithTexture(sheet, 4)
+    local centre = origin.x + size.width / 2
+    for i = 0, 2 do
+      local gem = Sprite:createWithTexture(sheet, Rect(i * 32, 0, 32, 32))
+      gem:setPosition(centre + (i - 1) * 48, origin.y + size.height * 0.25 - 50)
+      art:addChild(gem)
+    end
+    banner = Sprite:create("images/title.png")
+    if banner then
+      banner:setPosition(centre, origin.y + size.height * 0.25 + 40)
+      art:addChild(banner)
+    end
+    scene:addUILayer(art)
+  end
+  -- Claims every touch; a touch flashes the banner, the one that ends goes on to the world.
   scene:registerScriptTouchHandler(function(code)
+    if code == 0 and banner then banner:runAction(ShaderColorFadeOut:create(0.5, Color3B(255, 255, 255))) end
     if code == 2 then scenes.show(game, "world") end
     return true
   end)
@@ -58,6 +77,13 @@ local function buildWorld(scene, game)
   local panel = LayerColor:create(Color4B(240, 236, 220, 255), size.width / 2, size.height / 4)
   panel:setPosition(origin.x + size.width / 4, origin.y + size.height / 8)
   scene:addDialogLayer(panel)
+  -- Decoded off the frame: the marker joins the panel a frame or more later.
+  TextureCache:sharedTextureCache():addImageAsync("images/marker.png", function(texture)
+    if not texture then return end
+    local marker = Sprite:createWithTexture(texture)
+    marker:setPosition(size.width / 4, size.height / 8)
+    panel:addChild(marker)
+  end)
 end
 
 function scenes.start(game)
