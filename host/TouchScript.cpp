@@ -16,6 +16,9 @@
 
 namespace {
 
+// So the frame after the last line still fits the host's frame count (--frames is at most 2^31-1).
+constexpr long kMaxFrame = INT_MAX - 1;
+
 bool parseLong(const std::string& token, long lo, long hi, long* out) {
   if (token.empty()) return false;
   char* end = nullptr;
@@ -65,8 +68,8 @@ bool TouchScript::parseLine(const std::string& text, Step* step, std::string* re
   for (std::string w; in >> w;) words.push_back(w);
   if (words[0] == "shot" || words[0] == "text") {
     step->kind = words[0] == "shot" ? Kind::Shot : Kind::Text;
-    if (words.size() < 2 || !parseLong(words[1], 0, LONG_MAX, &step->frame)) {
-      *reason = words[0] + " needs a frame number >= 0";
+    if (words.size() < 2 || !parseLong(words[1], 0, kMaxFrame, &step->frame)) {
+      *reason = words[0] + " needs a frame number 0 to " + std::to_string(kMaxFrame);
       return false;
     }
     step->text = tail(text);
@@ -80,8 +83,8 @@ bool TouchScript::parseLine(const std::string& text, Step* step, std::string* re
   long id = 0;
   if (words.size() != 5) {
     *reason = "expected FRAME PHASE ID X Y, shot FRAME PATH or text FRAME TEXT";
-  } else if (!parseLong(words[0], 0, LONG_MAX, &step->frame)) {
-    *reason = "bad frame " + words[0];
+  } else if (!parseLong(words[0], 0, kMaxFrame, &step->frame)) {
+    *reason = "bad frame " + words[0] + " (0 to " + std::to_string(kMaxFrame) + ")";
   } else if (!parsePhase(words[1], &step->phase)) {
     *reason = "bad phase " + words[1] + " (began, moved, ended, cancelled or 0-3)";
   } else if (!parseLong(words[2], INT_MIN, INT_MAX, &id)) {
