@@ -192,4 +192,11 @@ TEST(KvclientTouches, AnUnwritableShotEndsWithStatusOne) {
   EXPECT_NE(r.log.find("cannot write the screenshot"), std::string::npos) << r.log;
 }
 
+TEST(KvclientTouches, HelpNamesTheOption) {
+  kvtest::TempDir dir;
+  std::string cmd = std::string(KVCLIENT_PATH) + " --help >" + dir.file("help.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_NE(dir.read("help.txt").find("--touches FILE"), std::string::npos);
+}
+
 }  // namespace
