@@ -1,5 +1,6 @@
 // kvclient: runs a game from its packages on the desktop, the way a phone would start it: headless,
 // or in a window (--window).
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -36,6 +37,7 @@ extern "C" {
 #include "host/SourceLayer.h"
 #include "host/SourceWatcher.h"
 #include "host/TextInput.h"
+#include "host/TouchScript.h"
 #include "host/Window.h"
 
 namespace {
@@ -60,6 +62,12 @@ const char kUsage[] =
     "                      scripts run interpreted)\n"
     "  --strict            exit with status 1 when any Lua error reached the host during the run\n"
     "  --screenshot FILE   write the last frame as PNG\n"
+    "  --touches FILE      replay FILE's lines before the frames they name: \"FRAME PHASE ID X Y\" (a\n"
+    "                      touch as kvhost.touch takes it), \"shot FRAME PATH\" (that frame as PNG),\n"
+    "                      \"text FRAME TEXT\" (typed into the focused edit box, then return), \"#\"\n"
+    "                      comments; FRAME counts from 0; without --frames the run ends after the\n"
+    "                      last line's frame; a bad file ends with status 2 before frame 0, an\n"
+    "                      unwritable shot with status 1\n"
     "  --arg KEY=VALUE     put KEY=VALUE into the scripts' kvhost.args (repeatable)\n"
     "  --source DIR        loose game files laid out as in a package, read before the packages\n"
     "                      (repeatable; the first directory that holds a file wins)\n"
@@ -94,6 +102,8 @@ struct Options {
   bool window = false;
   double timeout = -1;
   std::string screenshot;
+  bool touchesGiven = false;
+  TouchScript touches;
   std::map<std::string, std::string> args;
   std::vector<std::string> sources;
   bool watch = false;
@@ -191,6 +201,14 @@ int parseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--screenshot") {
       if (!value(&v)) return usageError("--screenshot needs a file");
       o->screenshot = v;
+    } else if (a == "--touches") {
+      std::string error;
+      if (!value(&v)) return usageError("--touches needs a file");
+      if (!o->touches.load(v, &error)) {
+        std::fprintf(stderr, "kvclient: %s\n", error.c_str());
+        return 2;
+      }
+      o->touchesGiven = true;
     } else if (a == "--arg") {
       const char* eq = nullptr;
       if (!value(&v) || !(eq = std::strchr(v, '=')) || eq == v) return usageError("--arg needs KEY=VALUE");
@@ -207,6 +225,7 @@ int parseOptions(int argc, char** argv, Options* o) {
     }
   }
   if (o->watch && o->sources.empty()) return usageError("--watch needs --source");
+  if (o->frames < 0 && o->touchesGiven) o->frames = std::max(1L, o->touches.lastFrame() + 1);
   if (o->frames < 0) o->frames = o->window ? 0 : 1;
   if (o->timeout < 0 && o->frames == 0 && !o->window) o->timeout = 60;
   return 0;
@@ -368,8 +387,11 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> wanted;
     wanted.swap(g_host.screenshots);
+    std::vector<std::string> replayShots = options.touches.apply(frame);
     director->mainLoop(dt);
     for (const std::string& path : wanted) writeScreenshot(path);
+    for (const std::string& path : replayShots)
+      if (!writeScreenshot(path)) status = 1;
     if (!options.fast)
       std::this_thread::sleep_until(start + std::chrono::duration<double>((frame + 1) * options.dt));
   }

@@ -12,5 +12,9 @@ void drawSolidQuad(const Mat4& mvp, const float vertices[8], const float rgba[16
 void drawLine(const Mat4& mvp, float x0, float y0, float x1, float y1, const float rgba[4]);
 // The same quad through the program in use, whose uniforms the caller has set.
 void drawColorQuad(const float vertices[8], const float rgba[16]);
+// count vertices of separate triangles, each x, y, r, g, b, a (0..1) interleaved, in node space.
+void drawSolidTriangles(const Mat4& mvp, const float* vertices, int count);
+// The same through the program in use.
+void drawColorTriangles(const float* vertices, int count);
 
 }  // namespace engine

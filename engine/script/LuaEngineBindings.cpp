@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/gl/GLProgram.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/DrawNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/textures/TextureCache.h"
 #include "engine/script/LuaBindingSupport.h"
@@ -210,6 +211,43 @@ int purgeSharedShaderCache(lua_State* L) {
   return 0;
 }
 
+// DrawNode:drawPolygon(points, count, fill, borderWidth, border) and
+// DrawNode:drawPolygonWithArray(points, fill, borderWidth, border): points is a Lua array of Point
+// (the first count of them) -> true when drawn.
+int drawPolygonFrom(lua_State* L, const char* function, bool counted) {
+  auto* self = kvlua::selfAt<DrawNode>(L, "DrawNode", function);
+  if (!lua_istable(L, 2)) return kvlua::argumentError(L, 2, "table of Point", function);
+  const int length = static_cast<int>(lua_objlen(L, 2));
+  int count = length;
+  if (counted) {
+    if (!lua_isnumber(L, 3)) return kvlua::argumentError(L, 3, "number", function);
+    count = kvlua::intAt(L, 3);
+    if (count < 0 || count > length)
+      return luaL_error(L, "error in function '%s'.\n     count %d for a table of %d points", function, count, length);
+  }
+  const int at = counted ? 4 : 3;
+  const auto* fill = kvlua::typedAt<Color4F>(L, at, "const Color4F");
+  if (!fill) return kvlua::argumentError(L, at, "Color4F", function);
+  if (!lua_isnumber(L, at + 1)) return kvlua::argumentError(L, at + 1, "number", function);
+  const auto* border = kvlua::typedAt<Color4F>(L, at + 2, "const Color4F");
+  if (!border) return kvlua::argumentError(L, at + 2, "Color4F", function);
+  std::vector<Point> points;
+  points.reserve(static_cast<size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, 2, i);
+    const auto* p = kvlua::typedAt<Point>(L, lua_gettop(L), "const Point");
+    lua_pop(L, 1);
+    if (!p) return luaL_error(L, "error in function '%s'.\n     point %d is not a Point", function, i);
+    points.push_back(*p);
+  }
+  const float width = kvlua::numberCast<float>(lua_tonumber(L, at + 1));
+  lua_pushboolean(L, self->drawPolygon(points.data(), static_cast<unsigned int>(count), *fill, width, *border));
+  return 1;
+}
+
+int drawPolygon(lua_State* L) { return drawPolygonFrom(L, "drawPolygon", true); }
+int drawPolygonWithArray(lua_State* L) { return drawPolygonFrom(L, "drawPolygonWithArray", false); }
+
 void addFunction(lua_State* L, const char* cls, const char* name, lua_CFunction fn) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, cls);
@@ -231,6 +269,8 @@ void openEngineBindings(lua_State* L) {
   addFunction(L, "TextureCache", "addImageAsync", addImageAsync);
   addFunction(L, "TextureCache", "cancelImageAsync", cancelImageAsync);
   addFunction(L, "ShaderCache", "purgeSharedShaderCache", purgeSharedShaderCache);
+  addFunction(L, "DrawNode", "drawPolygon", drawPolygon);
+  addFunction(L, "DrawNode", "drawPolygonWithArray", drawPolygonWithArray);
   const struct {
     const char* name;
     lua_CFunction fn;
