@@ -9,7 +9,8 @@ local loginShot, tapAt, worldShot, last
 
 function demo.start(game)
   last = tonumber(game.args.frames or "") or 40
-  loginShot = math.floor(last / 2)
+  -- The login shot waits for the title bar, which rests from frame 30.
+  loginShot = math.max(math.floor(last / 2), math.min(30, last - 6))
   tapAt = tonumber(game.args.tap or "") or loginShot + 2
   worldShot = last - 2
 end
