@@ -13,7 +13,6 @@
 #include "engine/gl/ShaderCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
-#include "engine/scene/TextureAtlas.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/text/TextRasteriser.h"
 #include "engine/text/Utf8.h"
@@ -192,17 +191,10 @@ void KvRichLabel::adjustPosition(engine::Sprite* sprite, engine::Node* parent, b
 }
 
 engine::SpriteBatchNode* KvRichLabel::findTheBatchNodeWithTexture(engine::Texture2D* texture) {
-  if (!texture) return nullptr;
-  // A batch node draws at most an atlas's worth of quads; long texts fill several on one page.
-  for (engine::Object* o : batchNodes_->data()) {
-    auto* node = static_cast<engine::SpriteBatchNode*>(o);
-    if (node->getTexture() == texture && node->getChildrenCount() < engine::TextureAtlas::kMaxQuads) return node;
-  }
-  engine::SpriteBatchNode* node = engine::SpriteBatchNode::createWithTexture(texture);
-  if (!node) return nullptr;
-  node->setBlendFunc({GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
-  node->setPosition(0, offset_);
-  batchNodes_->addObject(node);
+  // The atlas's lookup (capacity 0: the default); a new node joins the others at the lines' offset.
+  engine::SpriteBatchNode* node =
+      KvSharedFontManager::sharedKvSharedFontManager()->findTheBatchNodeWithTexture(texture, batchNodes_, 0);
+  if (node) node->setPosition(0, offset_);
   return node;
 }
 
