@@ -2,6 +2,7 @@
 // on standard error naming the benchmark) when no GL context can be had.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 
 #include "engine/director/Director.h"
@@ -23,6 +24,20 @@ inline engine::Scene* start(const char* benchmark, float width, float height) {
   director->runWithScene(scene);
   director->mainLoop(0.f);
   return scene;
+}
+
+// Runs frame steps until at least 10 frames and 0.2 s have passed; the milliseconds per frame.
+template <typename Step>
+double msPerFrame(Step step) {
+  int frames = 0;
+  double elapsed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (frames < 10 || elapsed < 0.2) {
+    step();
+    ++frames;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  return elapsed * 1e3 / frames;
 }
 
 }  // namespace benchscene

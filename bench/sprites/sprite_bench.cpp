@@ -6,7 +6,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -99,15 +98,7 @@ void round(Side& side, Side& other) {
   engine::GLStateCache::resetCounters();
   step();
   side.drawCalls = engine::GLStateCache::getDrawCalls();
-  int frames = 0;
-  double elapsed = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while (frames < 10 || elapsed < 0.2) {
-    step();
-    ++frames;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  side.msPerFrame.push_back(elapsed * 1e3 / frames);
+  side.msPerFrame.push_back(benchscene::msPerFrame(step));
 }
 
 double median(std::vector<double> v) {

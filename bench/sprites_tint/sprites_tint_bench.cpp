@@ -5,7 +5,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -59,15 +58,7 @@ double round(engine::Node* shown, engine::Node* hidden) {
     glFinish();
   };
   for (int i = 0; i < 3; ++i) step();
-  int frames = 0;
-  double elapsed = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while (frames < 10 || elapsed < 0.2) {
-    step();
-    ++frames;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  return elapsed * 1e3 / frames;
+  return benchscene::msPerFrame(step);
 }
 
 double median(std::vector<double> v) {
