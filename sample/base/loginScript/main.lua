@@ -1,5 +1,6 @@
 -- The sample game's entry script. The root scene is already on stage and held by the presenter;
 -- the sample's modules build their scenes at once and are ticked on the engine's timer every frame.
+require("logtail")
 local version = require("game.version")
 print(string.format("sample: content %s v%d", version.name, version.version))
 
@@ -16,9 +17,11 @@ local game = {
 print(string.format("sample: visible %.2f x %.2f", game.size.width, game.size.height))
 
 -- In start order; each may have start(game) and tick(game, frame). Add a module by naming it here.
-local function startModules()
+-- updated is the update's outcome (nil when there was none).
+local function startModules(updated)
+  game.updated = updated
   local modules = {}
-  for _, name in ipairs({"game.scenes", "game.connect", "game.demo"}) do
+  for _, name in ipairs({"game.scenes", "game.connect", "game.demo", "game.play"}) do
     modules[#modules + 1] = require(name)
   end
   for _, module in ipairs(modules) do

@@ -1,0 +1,185 @@
+-- The sample's scripted play-through (--arg play=auto): the steps below in order, each printing
+-- "play: STEP ok" or "play: STEP failed: REASON", then "play: N of M steps ok"; the run ends with
+-- status 0 when every step passed, else 1. Screenshots go to --arg shots=DIR.
+--
+-- A step is a list of actions run one after another: a function acts at once (returning false and
+-- a reason fails the step), a {wait = WHAT, done = FN} entry holds the step until FN() is true. A
+-- step gets STEP_FRAMES frames; one still waiting then fails, naming what it waited for.
+local play = {}
+
+play.STEP_FRAMES = 600
+
+local function report(text)
+  print("play: " .. text)
+end
+
+local function wait(what, done)
+  return {wait = what, done = done}
+end
+
+local function readable(path)
+  local file = io.open(path, "rb")
+  if not file then return false end
+  local size = file:seek("end")
+  file:close()
+  return size > 0
+end
+
+-- Screenshot actions: the host writes the next frame; the step goes on once the file is there.
+local function shot(game, name)
+  local path = game.args.shots and game.args.shots .. "/" .. name .. ".png"
+  return function()
+    if not path then return false, "no screenshot folder (--arg shots=DIR)" end
+    os.remove(path)
+    kvhost.screenshot(path)
+  end, wait(name .. ".png written", function() return readable(path) end)
+end
+
+-- A tap at the middle of node (anchored at its centre, as the engine's controls are).
+local function tap(node)
+  local parent = node:getParent()
+  local at = parent:convertToWorldSpace(Point(node:getPositionX(), node:getPositionY()))
+  kvhost.touch("began", 1, at.x, at.y)
+  kvhost.touch("ended", 1, at.x, at.y)
+end
+
+local function show(game, context)
+  return function()
+    require("game.scenes").show(game, context)
+    if game.scene ~= context then return false, "scene " .. context .. " could not be shown" end
+  end
+end
+
+-- list with the actions that follow appended; returns list.
+local function append(list, ...)
+  for _, action in ipairs({...}) do list[#list + 1] = action end
+  return list
+end
+
+local function module(name)
+  local ok, loaded = pcall(require, name)
+  return ok and loaded or nil
+end
+
+local function missing(what)
+  return {function() return false, what .. " is not in this build" end}
+end
+
+local steps = {}
+
+steps[#steps + 1] = {"update", function(game)
+  return {function()
+    if game.updated == nil then return false, "no update server (--arg update=URL)" end
+    if not game.updated then return false, "the patch update failed (see the update: lines)" end
+  end}
+end}
+
+steps[#steps + 1] = {"login", function(game)
+  local form = module("game.loginform")
+  if not form then return missing("the login form") end
+  local name = game.args.player or "Ayla"
+  local actions = append({
+    show(game, "login"),
+    function()
+      tap(form.box)
+      if not kvhost.input(name) then return false, "the name box did not take the typing" end
+      kvhost.key("return")
+    end,
+    wait("the typed name", function() return form.box:getText() == name end),
+  }, shot(game, "login"))
+  return append(actions, function() tap(form.start) end,
+    wait("the start button", function() return game.playerName == name end))
+end}
+
+steps[#steps + 1] = {"greeting", function(game)
+  return {
+    function()
+      if not game.args.server then return false, "no game server (--arg server=HOST:PORT)" end
+    end,
+    wait("the game server's answer", function() return not game.connecting end),
+    function()
+      if not game.serverReply then return false, "the game server did not answer" end
+    end,
+  }
+end}
+
+steps[#steps + 1] = {"world", function() return missing("the map scene with characters") end}
+steps[#steps + 1] = {"walk", function() return missing("walking along a route") end}
+
+steps[#steps + 1] = {"chat", function(game)
+  local chat = require("game.chat")
+  local line = game.args.chat or "Meet at the gate <b>\229\159\142\233\151\168</b> & bring 2 potions"
+  return append({
+    show(game, chat.scene(game)),
+    function()
+      tap(chat.box)
+      if not kvhost.input(line) then return false, "the chat box did not take the typing" end
+      kvhost.key("return")
+    end,
+    wait("the typed line in the history", function() return chat.lines[#chat.lines] == line end),
+  }, shot(game, "chat"))
+end}
+
+steps[#steps + 1] = {"panels", function() return missing("the bag screen") end}
+
+steps[#steps + 1] = {"report", function(game)
+  local screen = require("game.report")
+  local actions = append({
+    show(game, screen.scene(game)),
+    function() tap(screen.button) end,
+    wait("the report's sending", function() return screen.sent ~= nil end),
+  }, shot(game, "report"))
+  return append(actions, function()
+    if not screen.sent then return false, "report not sent: " .. screen.failure end
+    if #screen.missing > 0 then return false, "sent without " .. table.concat(screen.missing, ", ") end
+  end)
+end}
+
+play.STEPS = {}
+for i, step in ipairs(steps) do play.STEPS[i] = step[1] end
+
+local current, actions, position, started, passed
+
+local function finish(ok, reason)
+  report(steps[current][1] .. (ok and " ok" or " failed: " .. reason))
+  if ok then passed = passed + 1 end
+  current, actions = current + 1, nil
+end
+
+function play.start(game)
+  if game.args.play ~= "auto" then return end
+  current, passed = 1, 0
+end
+
+-- Runs the current step's actions as far as they go this frame.
+function play.tick(game, frame)
+  if not current then return end
+  if current > #steps then
+    report(string.format("%d of %d steps ok", passed, #steps))
+    current = nil
+    os.exit(passed == #steps and 0 or 1)
+    return
+  end
+  if not actions then
+    local ok, list = pcall(steps[current][2], game)
+    if not ok then return finish(false, tostring(list)) end
+    actions, position, started = list, 1, frame
+  end
+  while position <= #actions do
+    local action = actions[position]
+    if type(action) == "function" then
+      local ok, result, reason = pcall(action)
+      if not ok then return finish(false, tostring(result)) end
+      if result == false then return finish(false, reason) end
+    elseif not action.done() then
+      if frame - started >= play.STEP_FRAMES then
+        return finish(false, string.format("no %s within %d frames", action.wait, play.STEP_FRAMES))
+      end
+      return
+    end
+    position = position + 1
+  end
+  finish(true)
+end
+
+return play
