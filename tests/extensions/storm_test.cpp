@@ -157,7 +157,8 @@ class Storm : public kvtest::ScriptStage {
       if (down[id]) touch(TouchPhase::Cancelled, 0, 0, id);
     frame();
     EXPECT_EQ(eval("errors"), "");
-    for (const char* kind : {"button", "slider", "box"}) reached_[kind] += std::stoi(eval("reached." + std::string(kind)));
+    for (const char* kind : {"button", "slider", "box"})
+      reached_[kind] += std::stoi(eval("reached." + std::string(kind)));
     run("for _, node in ipairs(kept) do node:release() end; kept, loose = {}, {}");
     stage()->removeAllChildrenWithCleanup(true);
     frame();
