@@ -1,6 +1,7 @@
 #include "engine/extensions/ControlButton.h"
 
 #include "engine/base/Log.h"
+#include "engine/extensions/Scale9Sprite.h"
 
 namespace engine {
 
@@ -121,6 +122,15 @@ void ControlButton::setBackgroundSpriteForState(Node* sprite, int state) {
   }
   if (sprite) backgrounds_[state] = sprite;
   needsLayout();
+}
+
+void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* frame, int state) {
+  Scale9Sprite* sprite = frame ? Scale9Sprite::createWithSpriteFrame(frame) : nullptr;
+  if (!sprite) {
+    logWithPriority(LogPriority::Error, "ControlButton::setBackgroundSpriteFrameForState: no frame");
+    return;
+  }
+  setBackgroundSpriteForState(sprite, state);
 }
 
 Node* ControlButton::getBackgroundSpriteForState(int state) const {

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class SpriteFrame;
+
 class ControlButton : public Control {
  public:
   // An empty button: no title, no background; setPreferredSize gives it a size.
@@ -43,6 +45,8 @@ class ControlButton : public Control {
   Node* getBackgroundSpriteForState(int state) const;
   Node* getBackgroundSprite() const { return getBackgroundSpriteForState(getState()); }
   void setBackgroundSprite(Node* sprite) { setBackgroundSpriteForState(sprite, kControlStateNormal); }
+  // The frame as a nine-slice background for the state; a null frame is refused with a log line.
+  void setBackgroundSpriteFrameForState(SpriteFrame* frame, int state);
   LabelTTF* getTitleLabel() const { return titleLabel_; }
 
   // A zero size lets the parts decide.
