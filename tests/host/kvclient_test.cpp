@@ -26,6 +26,16 @@ HostRun runHost(const kvtest::TempDir& dir, const std::string& mainLua, const st
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.read("log.txt")};
 }
 
+// The sample's packages as a fresh data directory, dir/data.
+void copySamplePackages(const kvtest::TempDir& dir) {
+  for (const char* name : {"extend.zpk", "base.zpk"}) {
+    std::ifstream in(std::string(KV_SAMPLE_DIR) + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    dir.write(std::string("data/") + name, bytes.str());
+  }
+}
+
 TEST(Kvclient, PrintsTheVisibleSizeOfTheDeviceFrame) {
   kvtest::TempDir dir;
   HostRun r = runHost(dir,
@@ -173,12 +183,7 @@ TEST(Kvclient, ScriptsInjectTouches) {
 
 TEST(Kvclient, SampleShowsItsLoginSceneAndATapTakesItToTheWorld) {
   kvtest::TempDir dir;
-  for (const char* name : {"extend.zpk", "base.zpk"}) {
-    std::ifstream in(std::string(KV_SAMPLE_DIR) + "/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    dir.write(std::string("data/") + name, bytes.str());
-  }
+  copySamplePackages(dir);
   std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 30 --data " + dir.file("data") +
                     " --arg shots=" + dir.file("") + " 2>" + dir.file("log.txt");
   int raw = std::system(cmd.c_str());
@@ -198,12 +203,7 @@ TEST(Kvclient, SampleShowsItsLoginSceneAndATapTakesItToTheWorld) {
 // box (dark text on the light field, where an empty box shows the grey placeholder).
 TEST(Kvclient, SampleLoginTakesTheNameTypedIntoItsBox) {
   kvtest::TempDir dir;
-  for (const char* name : {"extend.zpk", "base.zpk"}) {
-    std::ifstream in(std::string(KV_SAMPLE_DIR) + "/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    dir.write(std::string("data/") + name, bytes.str());
-  }
+  copySamplePackages(dir);
   std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 30 --data " + dir.file("data") +
                     " --touches " + KV_SOURCE_DIR + "/sample/touches/login.txt --arg shots=" + dir.file("") +
                     " 2>" + dir.file("log.txt");
