@@ -12,9 +12,10 @@ LuaFramework part (a binding outside engine/) registers beyond the catalogue wit
 is undeclared. Either fails the check, named. The engine's own binding (engine/) registers many more
 names than the catalogue lists; those are the engine's and not extras.
 
+A recorded base holds when it is on the class's chain of bases (a class between them still casts).
 Writes a Lua script that checks the same names in a live script state (tables, bases, functions up
-the metatable chain, .get variables, constant values) and prints one line per failure and
-"catalogue: live N failures".
+the metatable chain, .get variables, constant values); it prints one line per failure, then
+"catalogue: live N classes, N constants, N failures", and exits 1 after a failure.
 
 Usage: catalogue.py CATALOGUE OUT_LUA STAMP ROOT FILE... (FILE: .pkg and hand-written wrapper
 sources; those under ROOT/engine/ are the engine's own). Exits 1 when a name is missing or undeclared.
@@ -141,8 +142,10 @@ def read_pkg(path, bound, framework):
                 continue
             if '(' in statement:
                 head = statement.split('(', 1)[0]
-                renamed = re.search(r'@\s*(\w+)\s*$', head)
-                fn = renamed.group(1) if renamed else re.search(r'(~?\w+)\s*$', head).group(1)
+                found = re.search(r'@\s*(\w+)\s*$', head) or re.search(r'(~?\w+)\s*$', head)
+                if not found:  # an operator: tolua++ registers it as a metamethod, not a name
+                    continue
+                fn = found.group(1)
                 if fn == name:
                     for ctor in ('new', 'new_local', '.call'):
                         bound.add(name, 'functions', ctor, path, framework)
