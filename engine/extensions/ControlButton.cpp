@@ -108,6 +108,39 @@ Color3B ControlButton::getTitleColorForState(int state) const {
   return found == titleColors_.end() ? Color3B(255, 255, 255) : found->second;
 }
 
+void ControlButton::setTitleTTFForState(const std::string& fontName, int state) {
+  titleFonts_[state] = fontName;
+  if (state == getState() || state == kControlStateNormal) needsLayout();
+}
+
+std::string ControlButton::getTitleTTFForState(int state) const {
+  auto found = titleFonts_.find(state);
+  if (found == titleFonts_.end()) found = titleFonts_.find(kControlStateNormal);
+  if (found != titleFonts_.end()) return found->second;
+  return fontName_.empty() ? "Arial" : fontName_;
+}
+
+void ControlButton::setTitleTTFSizeForState(float size, int state) {
+  // A size that is no positive number would give the label no glyphs.
+  if (!(size > 0.f)) {
+    logWithPriority(LogPriority::Warn, "ControlButton::setTitleTTFSizeForState: size %g refused", size);
+    return;
+  }
+  titleFontSizes_[state] = size;
+  if (state == getState() || state == kControlStateNormal) needsLayout();
+}
+
+float ControlButton::getTitleTTFSizeForState(int state) const {
+  auto found = titleFontSizes_.find(state);
+  if (found == titleFontSizes_.end()) found = titleFontSizes_.find(kControlStateNormal);
+  return found == titleFontSizes_.end() ? fontSize_ : found->second;
+}
+
+void ControlButton::setLabelAnchorPoint(const Point& anchor) {
+  labelAnchor_ = anchor;
+  needsLayout();
+}
+
 void ControlButton::setBackgroundSpriteForState(Node* sprite, int state) {
   auto found = backgrounds_.find(state);
   if (found != backgrounds_.end() && found->second == sprite) return;
@@ -160,11 +193,15 @@ void ControlButton::needsLayout() {
   layingOut_ = true;
   const std::string title = getCurrentTitle();
   if (!title.empty() && !titleLabel_) {
-    titleLabel_ = LabelTTF::create(title, fontName_.empty() ? "Arial" : fontName_, fontSize_);
+    titleLabel_ = LabelTTF::create(title, getTitleTTFForState(getState()), getTitleTTFSizeForState(getState()));
     if (titleLabel_) addChild(titleLabel_, 1);
   }
   Size titleSize;
   if (titleLabel_) {
+    const std::string font = getTitleTTFForState(getState());
+    if (titleLabel_->getFontName() != font) titleLabel_->setFontName(font);
+    const float fontSize = getTitleTTFSizeForState(getState());
+    if (titleLabel_->getFontSize() != fontSize) titleLabel_->setFontSize(fontSize);
     if (titleLabel_->getString() != title) titleLabel_->setString(title);
     titleLabel_->setColor(getCurrentTitleColor());
     titleLabel_->setVisible(!title.empty());
@@ -189,7 +226,10 @@ void ControlButton::needsLayout() {
   }
   setContentSize(size);
   const Point centre(size.width / 2, size.height / 2);
-  if (titleLabel_) titleLabel_->setPosition(centre);
+  if (titleLabel_) {
+    titleLabel_->setAnchorPoint(labelAnchor_);
+    titleLabel_->setPosition(Point(size.width * labelAnchor_.x, size.height * labelAnchor_.y));
+  }
   if (background) {
     if (adjustBackground_) background->setContentSize(size);
     background->setPosition(centre);

@@ -40,6 +40,16 @@ class ControlButton : public Control {
   void setTitleColorForState(const Color3B& color, int state);
   Color3B getTitleColorForState(int state) const;
   Color3B getCurrentTitleColor() const { return getTitleColorForState(getState()); }
+  // The title's font file or face and its size for a state, falling back to the normal state's and
+  // then to the button's own (given to create).
+  void setTitleTTFForState(const std::string& fontName, int state);
+  std::string getTitleTTFForState(int state) const;
+  void setTitleTTFSizeForState(float size, int state);
+  float getTitleTTFSizeForState(int state) const;
+  // Where the title sits, as a fraction of the button's size (its own anchor the same); default the
+  // centre.
+  void setLabelAnchorPoint(const Point& anchor);
+  const Point& getLabelAnchorPoint() const { return labelAnchor_; }
   // The background shown for a state falls back to the normal state's.
   void setBackgroundSpriteForState(Node* sprite, int state);
   Node* getBackgroundSpriteForState(int state) const;
@@ -78,6 +88,9 @@ class ControlButton : public Control {
 
   std::map<int, std::string> titles_;
   std::map<int, Color3B> titleColors_;
+  std::map<int, std::string> titleFonts_;
+  std::map<int, float> titleFontSizes_;
+  Point labelAnchor_{0.5f, 0.5f};
   std::map<int, Node*> backgrounds_;  // retained
   Node* shownBackground_ = nullptr;
   LabelTTF* titleLabel_ = nullptr;  // a child
