@@ -205,14 +205,15 @@ TEST(Kvclient, SampleLoginTakesTheNameTypedIntoItsBox) {
   kvtest::TempDir dir;
   copySamplePackages(dir);
   std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 30 --data " + dir.file("data") +
-                    " --touches " + KV_SOURCE_DIR + "/sample/touches/login.txt --arg shots=" + dir.file("") +
-                    " 2>" + dir.file("log.txt");
+                    " --touches " + KV_SOURCE_DIR + "/sample/touches/login.txt --arg login=touches --arg shots=" +
+                    dir.file("") + " 2>" + dir.file("log.txt");
   int raw = std::system(cmd.c_str());
   std::string log = dir.read("log.txt");
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
   size_t at = 0;
   for (const char* line : {"sample: scene login entered", "sample: name typed: Ayla", "sample: screenshot",
-                           "sample: login as Ayla", "sample: scene world entered"}) {
+                           "sample: login as Ayla", "sample: scene world entered", "sample: screenshot",
+                           "frames shown, scene world"}) {
     at = log.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << "\n" << log;
   }
@@ -228,6 +229,7 @@ TEST(Kvclient, SampleLoginTakesTheNameTypedIntoItsBox) {
     }
   }
   EXPECT_GT(dark, 40) << "no typed text in the box of " << dir.file("login.png");
+  EXPECT_EQ(dir.read("world.png").substr(1, 3), "PNG");
 }
 
 TEST(Kvclient, HelpExplainsTheOptionsInEveryTool) {

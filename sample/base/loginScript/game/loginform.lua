@@ -1,6 +1,7 @@
 -- The login scene's form, built from the engine's controls: a name box (a tap gives it the
 -- keyboard; at most 12 characters) and a start button that goes on with the typed name, logged as
--- "sample: login as NAME". Without a name the button says so and the scene stays.
+-- "sample: login as NAME". Without a name the button says so and the scene stays. game.nameTyped
+-- turns true when typing into the box ends with a name.
 local form = {}
 
 local function log(text)
@@ -18,7 +19,10 @@ function form.build(layer, game, onStart)
   box:setMaxLength(12)
   box:setPosition(x, size.height * 0.5 + 20)
   box:registerScriptEditBoxHandler(function(name, edited)
-    if name == "return" then log("name typed: " .. edited:getText()) end
+    if name == "return" and edited:getText() ~= "" then
+      log("name typed: " .. edited:getText())
+      game.nameTyped = true
+    end
   end)
   layer:addChild(box)
   local start = ControlButton:create("Start", "Arial", 24)
