@@ -7,7 +7,15 @@ namespace engine {
 
 namespace {
 constexpr float kPushedScale = 1.1f;
+
+// A state's value, else the normal state's, else fallback.
+template <typename T>
+T forState(const std::map<int, T>& values, int state, const T& fallback) {
+  auto found = values.find(state);
+  if (found == values.end()) found = values.find(kControlStateNormal);
+  return found == values.end() ? fallback : found->second;
 }
+}  // namespace
 
 ControlButton* ControlButton::create() { return createInitialized<ControlButton>(); }
 
@@ -86,38 +94,24 @@ void ControlButton::setScaleDef(float scale) {
   showScale();
 }
 
-void ControlButton::setTitleForState(const std::string& title, int state) {
-  titles_[state] = title;
-  if (state == getState() || state == kControlStateNormal) needsLayout();
-}
+void ControlButton::setTitleForState(const std::string& title, int state) { setForState(&titles_, title, state); }
 
-std::string ControlButton::getTitleForState(int state) const {
-  auto found = titles_.find(state);
-  if (found == titles_.end()) found = titles_.find(kControlStateNormal);
-  return found == titles_.end() ? std::string() : found->second;
-}
+std::string ControlButton::getTitleForState(int state) const { return forState(titles_, state, std::string()); }
 
 void ControlButton::setTitleColorForState(const Color3B& color, int state) {
-  titleColors_[state] = color;
-  if (state == getState() || state == kControlStateNormal) needsLayout();
+  setForState(&titleColors_, color, state);
 }
 
 Color3B ControlButton::getTitleColorForState(int state) const {
-  auto found = titleColors_.find(state);
-  if (found == titleColors_.end()) found = titleColors_.find(kControlStateNormal);
-  return found == titleColors_.end() ? Color3B(255, 255, 255) : found->second;
+  return forState(titleColors_, state, Color3B(255, 255, 255));
 }
 
 void ControlButton::setTitleTTFForState(const std::string& fontName, int state) {
-  titleFonts_[state] = fontName;
-  if (state == getState() || state == kControlStateNormal) needsLayout();
+  setForState(&titleFonts_, fontName, state);
 }
 
 std::string ControlButton::getTitleTTFForState(int state) const {
-  auto found = titleFonts_.find(state);
-  if (found == titleFonts_.end()) found = titleFonts_.find(kControlStateNormal);
-  if (found != titleFonts_.end()) return found->second;
-  return fontName_.empty() ? "Arial" : fontName_;
+  return forState(titleFonts_, state, fontName_.empty() ? std::string("Arial") : fontName_);
 }
 
 void ControlButton::setTitleTTFSizeForState(float size, int state) {
@@ -126,15 +120,10 @@ void ControlButton::setTitleTTFSizeForState(float size, int state) {
     logWithPriority(LogPriority::Warn, "ControlButton::setTitleTTFSizeForState: size %g refused", size);
     return;
   }
-  titleFontSizes_[state] = size;
-  if (state == getState() || state == kControlStateNormal) needsLayout();
+  setForState(&titleFontSizes_, size, state);
 }
 
-float ControlButton::getTitleTTFSizeForState(int state) const {
-  auto found = titleFontSizes_.find(state);
-  if (found == titleFontSizes_.end()) found = titleFontSizes_.find(kControlStateNormal);
-  return found == titleFontSizes_.end() ? fontSize_ : found->second;
-}
+float ControlButton::getTitleTTFSizeForState(int state) const { return forState(titleFontSizes_, state, fontSize_); }
 
 void ControlButton::setLabelAnchorPoint(const Point& anchor) {
   labelAnchor_ = anchor;

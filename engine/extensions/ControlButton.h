@@ -85,6 +85,12 @@ class ControlButton : public Control {
 
  private:
   void showScale();
+  // Stores a state's value and lays the button out again when it shows.
+  template <typename T>
+  void setForState(std::map<int, T>* values, const T& value, int state) {
+    (*values)[state] = value;
+    if (state == getState() || state == kControlStateNormal) needsLayout();
+  }
 
   std::map<int, std::string> titles_;
   std::map<int, Color3B> titleColors_;
