@@ -89,10 +89,7 @@ TEST_F(Scripts, ScriptMadeControlsAndTheirLifecycle) {
        "tostring(string.find(err, 'a script deletes only what it made', 1, true) ~= nil)",
        "falsetrue"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(tryRun(std::string("result = (function() ") + c.code + " end)()"), "") << c.code;
-    EXPECT_EQ(eval("result"), c.expected) << c.code;
-  }
+  for (const auto& c : cases) EXPECT_EQ(resultOf(c.code), c.expected) << c.code;
   // Made, added, given back: the stage keeps the button until it leaves.
   run("b = ControlButton:new(); b:setPreferredSize(Size(20, 20)); b:setPosition(30, 30); stage:addChild(b); "
       "b:delete()");
