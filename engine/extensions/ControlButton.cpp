@@ -44,6 +44,12 @@ bool ControlButton::init() {
 }
 
 bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, Node* backgroundSprite) {
+  // The button keeps its label as a child it does not retain otherwise: one with a parent would be
+  // another's to free.
+  if (label && label->getParent()) {
+    logWithPriority(LogPriority::Error, "ControlButton::initWithLabelAndBackgroundSprite: the label has a parent");
+    return false;
+  }
   if (!Control::init()) return false;
   if (auto* ttf = dynamic_cast<LabelTTF*>(label)) {
     titleLabel_ = ttf;

@@ -99,6 +99,12 @@ TEST_F(Scripts, ScriptMadeControlsAndTheirLifecycle) {
   EXPECT_NE(tryRun("ControlButton:create():setBackgroundSpriteFrameForState(nil, kControlStateNormal)")
                 .find("function 'setBackgroundSpriteFrameForState'"),
             std::string::npos);
+  // A label another node holds stays that node's.
+  log.clear();
+  EXPECT_EQ(resultOf("local l = LabelTTF:create('x', 'Arial', 12); stage:addChild(l); "
+                     "return ControlButton:create():initWithLabelAndBackgroundSprite(l, Node:create())"),
+            "false");
+  EXPECT_TRUE(log.contains("ControlButton::initWithLabelAndBackgroundSprite: the label has a parent"));
   log.clear();
   engine::ControlButton::create()->setBackgroundSpriteFrameForState(nullptr, engine::kControlStateNormal);
   EXPECT_TRUE(log.contains("ControlButton::setBackgroundSpriteFrameForState: no frame"));
