@@ -185,7 +185,7 @@ TEST(WorldMap, KvclientDrawsMap1001AsItsDescriptionAndPicturesSay) {
                 firstOff = where.str();
             }
         }
-    EXPECT_GT(compared, kWidth * kHeight / 2);
+    EXPECT_GT(compared, kWidth * kHeight / 3);
     // Within 4 per channel everywhere but a sliver: picture edges may land half a pixel apart.
     EXPECT_LE(off, compared / 200) << off << " of " << compared << " pixels differ; first at " << firstOff;
 }

@@ -20,7 +20,7 @@ function world.build(scene, game, ground)
   end
   local x, y = (game.args.worldview or ""):match("^(%d+),(%d+)$")
   fixed = x ~= nil
-  map:setViewCenter(tonumber(x) or 700, tonumber(y) or 480)
+  map:setViewCenter(tonumber(x) or 540, tonumber(y) or 420)
   step = {x = 4, y = 3}
   map:attach(ground)
   map:OnMapDataLoaded()
