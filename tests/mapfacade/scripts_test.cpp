@@ -2,8 +2,8 @@
 // (an event kept past the call is refused), and wrong selves reported as Lua errors.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
@@ -16,17 +16,11 @@
 #include "tests/support/Bindings.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/TempDir.h"
 
 void kvlua_open_orvane_render_lua(lua_State* L);
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class FacadeScripts : public kvtest::LuaFixture {
 protected:
@@ -47,12 +41,12 @@ protected:
     // The sample's map 1001 with its index, tables and pictures, as loose files of the bundle.
     void bundleSampleMap() {
         for (const char* file : {"config/mapIndex.csv", "config/static.csv"})
-            env.writeBundle(file, readFile(std::string(KV_SAMPLE_SOURCE_DIR) + "/base/" + file));
+            env.writeBundle(file, kvtest::readFile(std::string(KV_SAMPLE_SOURCE_DIR) + "/base/" + file));
         std::vector<std::string> built = {"maps/1001.cm"};
         for (const char* picture : {"ground/00001", "ground/00002", "ground/00003", "ground/00004", "trees/00001",
                                     "trees/00002", "trees/00003", "trees/00010"})
             built.push_back(std::string("map/") + picture + ".png");
-        for (const std::string& file : built) env.writeBundle(file, readFile(std::string(KV_SAMPLE_DIR) + "/" + file));
+        for (const std::string& file : built) env.writeBundle(file, kvtest::readFile(std::string(KV_SAMPLE_DIR) + "/" + file));
     }
     // Frames until the script's flag is set (or a generous number of them passed).
     bool framesUntil(const std::string& flag) {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,13 +23,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // RGBA pixels, rows from the top.
 struct Picture {
     int width = 0;
@@ -40,7 +32,7 @@ struct Picture {
 };
 
 Picture decode(const std::string& path) {
-    const std::string bytes = readFile(path);
+    const std::string bytes = kvtest::readFile(path);
     engine::Image image;
     Picture picture;
     if (!image.initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) return picture;
@@ -111,7 +103,7 @@ TEST(WorldMap, KvclientDrawsMap1001AsItsDescriptionAndPicturesSay) {
     constexpr int kCentreX = 580, kCentreY = 500, kWidth = 960, kHeight = 640;
     kvtest::TempDir dir;
     for (const char* name : {"extend.zpk", "base.zpk"})
-        dir.write(std::string("data/") + name, readFile(std::string(KV_SAMPLE_DIR) + "/" + name));
+        dir.write(std::string("data/") + name, kvtest::readFile(std::string(KV_SAMPLE_DIR) + "/" + name));
     const std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 60 --data " + dir.file("data") +
                             " --arg frames=60 --arg worldview=" + std::to_string(kCentreX) + "," +
                             std::to_string(kCentreY) + " --arg shots=" + dir.file("") + " 2>" + dir.file("log.txt");
@@ -127,7 +119,7 @@ TEST(WorldMap, KvclientDrawsMap1001AsItsDescriptionAndPicturesSay) {
 
     mapgen::MapDescription description;
     std::string error;
-    ASSERT_TRUE(mapgen::parseDescription(readFile(std::string(KV_SAMPLE_SOURCE_DIR) + "/maps/1001.map"), "1001.map",
+    ASSERT_TRUE(mapgen::parseDescription(kvtest::readFile(std::string(KV_SAMPLE_SOURCE_DIR) + "/maps/1001.map"), "1001.map",
                                          description, error))
         << error;
     Reference reference(kCentreX - kWidth / 2, kCentreY - kHeight / 2, kWidth, kHeight);
