@@ -4,6 +4,8 @@
 // drawn is read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "framework/orvane/map/BackgroundShow.h"
 #include "framework/orvane/map/IMapLoadingCompleteEvent.h"
 #include "framework/orvane/map/Map.h"
+#include "framework/orvane/map/MiddleRenderLayer.h"
 #include "framework/orvane/map/iImageSetInfo.h"
 #include "framework/orvane/map/iMapSpriteSink.h"
 #include "framework/orvane/render/KvLoadTextureModule.h"
@@ -367,3 +370,102 @@ TEST_F(StreamingTest, AMapDestroyedWhileItsPicturesLoadLeavesTheLoader) {
 }
 
 }  // namespace
+
+// Chunk mode draws the same map through 512-pixel RGB565 chunks; it must match the layers' own
+// drawing within the 565 steps, also across a chunk seam, and redraw chunks whose pictures come late.
+class ChunkModeTest : public StreamingTest {
+protected:
+    // 64 x 64 cells of 16 px, a picture per colour band, so the seams at 512 show any misplacement.
+    int build(cmap::Map& map, cmap::RenderMode mode, unsigned beginX, unsigned beginY) {
+        map.setRenderMode(mode);
+        cmap::Background* layer = tiles(map, 64, 64, 16);
+        int ids[8];
+        for (int i = 0; i < 8; ++i) ids[i] = writePicture(i + 1, Rgb{i * 32, 255 - i * 32, (i * 97) % 256});
+        for (int c = 0; c < 64; ++c)
+            for (int r = 0; r < 64; ++r) layer->SetCellImage(ids[(c + 2 * r) % 8], 0, c, r);
+        map.SetViewBegin(beginX, beginY);
+        return ids[0];
+    }
+    void loadAll(cmap::Map& map) {
+        KvResourceLoad* loader = KvResourceLoad::sharedResourceLoadCache();
+        for (int i = 0; i < 200 && (map.IsLoading() || map.GetLoadModule()->loadingRemainderObject() > 0); ++i) {
+            frame(map);
+            loader->tick(0.016f);
+        }
+    }
+    std::vector<Rgb> pixels() const {
+        std::vector<Rgb> out;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) out.push_back(rgbAt(x, y));
+        return out;
+    }
+};
+
+TEST_F(ChunkModeTest, ChunksMatchTheLayersWithinRgb565StepsAcrossASeam) {
+    std::vector<Rgb> layers;
+    {
+        cmap::Map map;
+        build(map, cmap::kRenderModeLayers, 480, 490);
+        map.OnMapDataLoaded();
+        loadAll(map);
+        frame(map);
+        layers = pixels();
+    }
+    cmap::Map map;
+    build(map, cmap::kRenderModeChunks, 480, 490);
+    ASSERT_NE(map.GetChunkLayer(), nullptr);
+    EXPECT_EQ(map.GetLayerCount(), 0);  // the chunk layer holds the tile layer
+    map.OnMapDataLoaded();
+    loadAll(map);
+    frame(map);
+    EXPECT_EQ(map.GetChunkLayer()->GetVisibleChunkCount(), 4u);  // the view straddles both seams
+    const std::vector<Rgb> chunks = pixels();
+    int worst = 0;
+    for (size_t i = 0; i < chunks.size(); ++i)
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(chunks[i][k] - layers[i][k]));
+    EXPECT_LE(worst, 8) << "red and blue have 5 bits, green 6";
+    EXPECT_FALSE(kvtest::near(chunks[0], kvtest::kBlack, 8));
+}
+
+TEST_F(ChunkModeTest, AChunkDrawnBeforeItsPicturesArriveIsDrawnAgain) {
+    cmap::Map map;
+    build(map, cmap::kRenderModeChunks, 0, 0);
+    map.OnMapDataLoaded();
+    loadAll(map);
+    ASSERT_FALSE(map.IsLoading());
+    // Loading is over; a far chunk is drawn at once, before its pictures are loaded.
+    map.SetViewBegin(700, 700);
+    frame(map);
+    const long drawsBefore = map.GetChunkLayer()->GetChunkDrawCount();
+    drain(map);
+    frame(map);
+    EXPECT_GT(map.GetChunkLayer()->GetChunkDrawCount(), drawsBefore);
+    EXPECT_FALSE(kvtest::near(rgbAt(30, 30), kvtest::kBlack, 8));
+    const long settled = map.GetChunkLayer()->GetChunkDrawCount();
+    frame(map);
+    EXPECT_EQ(map.GetChunkLayer()->GetChunkDrawCount(), settled) << "nothing new arrived, nothing is redrawn";
+}
+
+TEST_F(ChunkModeTest, TickRecyclesChunksOutOfViewAtMostEveryTwoSeconds) {
+    cmap::Map map;
+    build(map, cmap::kRenderModeChunks, 0, 0);
+    long now = 100;
+    map.GetChunkLayer()->SetClock([&now] { return now; });
+    map.OnMapDataLoaded();
+    loadAll(map);
+    const size_t built = map.GetChunkLayer()->GetBuiltChunkCount();
+    map.Tick();  // every built chunk is visible: nothing to recycle, the pool is empty
+    EXPECT_EQ(map.GetChunkLayer()->GetBuiltChunkCount(), built);
+
+    map.SetViewBegin(960, 960);  // another chunk range
+    frame(map);
+    now += 1;
+    map.Tick();
+    EXPECT_EQ(map.GetChunkLayer()->GetBuiltChunkCount(), built + map.GetChunkLayer()->GetVisibleChunkCount())
+        << "within two seconds of the last tick";
+    now += 1;
+    map.Tick();
+    EXPECT_EQ(map.GetChunkLayer()->GetBuiltChunkCount(), map.GetChunkLayer()->GetVisibleChunkCount());
+    EXPECT_GT(map.GetChunkLayer()->GetPooledTextureCount(), 0u);
+    drain(map);
+}

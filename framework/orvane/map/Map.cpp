@@ -9,6 +9,7 @@
 #include "framework/orvane/map/Background.h"
 #include "framework/orvane/map/ElemGroup.h"
 #include "framework/orvane/map/GlMapFactory.h"
+#include "framework/orvane/map/GlMapRender.h"
 #include "framework/orvane/map/IMapLoadingCompleteEvent.h"
 #include "framework/orvane/map/MapRecordReader.h"
 #include "framework/orvane/map/MetaLayer.h"
@@ -132,6 +133,7 @@ void Map::SetUpChunkLayer() {
     if (m_chunkLayer == nullptr) m_chunkLayer = std::make_unique<MiddleRenderLayer>();
     constexpr unsigned int chunk = MiddleRenderLayer::kChunkSize;
     m_chunkLayer->SetMapRender(m_render);
+    m_chunkLayer->setResourceLoadHandle(m_loadModule);
     m_chunkLayer->SetCellWHAndNum(static_cast<int>(chunk), static_cast<int>(chunk),
                                   static_cast<int>((m_mapWidth + chunk - 1) / chunk),
                                   static_cast<int>((m_mapHeight + chunk - 1) / chunk));
@@ -300,6 +302,9 @@ void Map::Render() {
     if (m_chunkLayer != nullptr) m_chunkLayer->Render();
     for (auto& layer : m_layers) layer->Render();
     if (m_render == nullptr) return;
+    // Cells beyond the view are built ahead of a pan, not drawn.
+    GlMapRender::DrawWindow window(static_cast<int>(GetViewBeginX()), static_cast<int>(GetViewBeginY()),
+                                   static_cast<int>(m_viewWidth), static_cast<int>(m_viewHeight));
     if (iShowManager* manager = m_render->GetShowManager()) manager->Render();
 }
 

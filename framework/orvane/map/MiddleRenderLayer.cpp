@@ -9,8 +9,10 @@
 #include "framework/orvane/map/Background.h"
 #include "framework/orvane/map/BackgroundShow.h"
 #include "framework/orvane/map/GlMapFactory.h"
+#include "framework/orvane/map/GlMapRender.h"
 #include "framework/orvane/map/iImageSetInfo.h"
 #include "framework/orvane/map/iMapRender.h"
+#include "framework/orvane/render/KvLoadTextureModule.h"
 
 namespace cmap {
 
@@ -50,7 +52,13 @@ Layer* MiddleRenderLayer::GetInnerLayer(int index) const {
 
 void MiddleRenderLayer::Render() {
     if (m_viewWidth <= 0 || m_viewHeight <= 0 || m_cols <= 0 || m_rows <= 0) return;
-    if (picturesArrived()) {
+    // Chunks drawn while pictures were missing are drawn again once those have come (or given up):
+    // not at every single arrival, which would redraw the chunks once per picture.
+    if (picturesArrived()) m_arrivalsPending = true;
+    const bool settled =
+        m_loadModule == nullptr || m_loadModule->loadingRemainderObject() == 0 || innerMissing() == 0;
+    if (m_arrivalsPending && settled) {
+        m_arrivalsPending = false;
         for (ChunkCell* chunk : m_built) {
             if (chunk->missingPictures) m_imagesLoaded = true;
         }
@@ -98,15 +106,22 @@ void MiddleRenderLayer::prepareInnerLayers(int firstCol, int colCount, int first
     // the pictures another one just asked for.
     const int w = colCount * m_cellWidth;
     const int h = rowCount * m_cellHeight;
-    m_rangeMissing = false;
     for (auto& layer : m_inner) {
         layer->SetViewSize(w, h);
         layer->SetViewCenter(firstCol * m_cellWidth + w / 2, firstRow * m_cellHeight + h / 2);
         layer->Render();
+    }
+    m_rangeMissing = innerMissing() != 0;
+}
+
+size_t MiddleRenderLayer::innerMissing() const {
+    size_t missing = 0;
+    for (const auto& layer : m_inner) {
         auto* tiles = dynamic_cast<Background*>(layer.get());
         if (auto* show = tiles ? dynamic_cast<BackgroundShow*>(tiles->GetShow()) : nullptr)
-            m_rangeMissing = m_rangeMissing || show->GetMissingCount() != 0;
+            missing += show->GetMissingCount();
     }
+    return missing;
 }
 
 void MiddleRenderLayer::InternalBuildCellBuf(int x, int y, ChunkCell& record) {
@@ -150,7 +165,11 @@ void MiddleRenderLayer::renderChunk(int x, int y, ChunkCell& record) {
     record.texture->beginWithClear(0.f, 0.f, 0.f, 0.f);
     engine::MatrixStack& modelView = engine::Director::getInstance()->getModelViewStack();
     modelView.multiply(engine::Mat4::translation(static_cast<float>(-x), static_cast<float>(-y), 0.f));
-    if (iShowManager* manager = GlMapFactory::Instance()->GetRender(kRenderKey)->GetShowManager()) manager->Render();
+    {
+        GlMapRender::DrawWindow window(x, y, m_cellWidth, m_cellHeight);
+        if (iShowManager* manager = GlMapFactory::Instance()->GetRender(kRenderKey)->GetShowManager())
+            manager->Render();
+    }
     record.texture->end();
     record.texture->getSprite()->setPosition(
         engine::Point(x + m_cellWidth * 0.5f, y + m_cellHeight * 0.5f));
@@ -219,8 +238,9 @@ void MiddleRenderLayer::Destory() {
     CellGroup::Destory();
 }
 
-void MiddleRenderLayer::gatherChunkImages(int, int, int, KvLoadTextureModule*) {
+void MiddleRenderLayer::gatherChunkImages(int, int, int, KvLoadTextureModule* module) {
     // Chunk pictures are drawn, not loaded: the inner layers queue their own pictures as chunks draw.
+    m_loadModule = module;
 }
 
 void MiddleRenderLayer::onMapImagesLoaded() {

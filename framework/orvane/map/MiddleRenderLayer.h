@@ -74,6 +74,8 @@ private:
     void showChunk(int x, int y, ChunkCell& record);
     // True once some inner tile layer received a picture since the last call.
     bool picturesArrived();
+    // Picture entries of the inner tile layers still without texture.
+    size_t innerMissing() const;
     void recycle(ChunkCell& record);
     bool overlapsView(int x, int y) const;
 
@@ -81,6 +83,7 @@ private:
     bool m_innerShowsMade = false;
     bool m_imagesLoaded = false;
     bool m_rangeMissing = false;
+    bool m_arrivalsPending = false;
     std::vector<ChunkCell*> m_built;
     std::vector<ChunkCell*> m_visible;
     std::vector<engine::RenderTexture*> m_pool;  // retained
