@@ -4,8 +4,9 @@
 The names a binding registers come from the .pkg files (classes, bases, functions, constructors as
 new/new_local/.call, destructors as delete, variables, cast variables of second bases, enum
 constants) and from the hand-written wrappers (tolua_beginmodule/tolua_function pairs,
-addFunction(L, "Class", "name", ...), a {"name", fn} table registered in a loop, and
-kvlua::registerSharedOnly, which registers new/new_local/.call/delete in their refusing form).
+addFunction(L, "Class", "name", ...), a table of {"name", ...} entries registered in a loop, through
+addFunction or as TABLE[i].name inside a class's module, and kvlua::registerSharedOnly, which
+registers new/new_local/.call/delete in their refusing form).
 
 A catalogue name that nothing registers and no `unavailable` line excuses is missing; a name that a
 LuaFramework part (a binding outside engine/) registers beyond the catalogue without an `extra` line
@@ -159,16 +160,30 @@ def read_pkg(path, bound, framework):
                     bound.add(name, 'variables', var.group(1), path, framework)
 
 
+def string_tables(text):
+    """Arrays of {"name", ...} entries: array name -> the names."""
+    tables = {}
+    for m in re.finditer(r'(\w+)\[\]\s*=\s*\{', text):
+        depth, i = 1, m.end()
+        while depth and i < len(text):
+            depth += {'{': 1, '}': -1}.get(text[i], 0)
+            i += 1
+        tables[m.group(1)] = re.findall(r'\{\s*"([\w.]+)"\s*,', text[m.end():i])
+    return tables
+
+
 def read_wrapper(path, bound, framework):
     text = strip_comments(open(path, encoding='utf-8').read())
     modules = []
-    looped = re.search(r'addFunction\(L,\s*"(\w+)",\s*\w+\.name', text)
-    if looped:
-        for name in re.findall(r'\{"(\w+)",\s*\w+\}', text):
-            bound.add(looped.group(1), 'functions', name, path, framework)
+    tables = string_tables(text)
+    # for (const auto& f : TABLE) addFunction(L, "Class", f.name, f.fn);
+    for m in re.finditer(r'for\s*\(\s*const auto&\s*(\w+)\s*:\s*(\w+)\s*\)\s*addFunction\(L,\s*"(\w+)",\s*\1\.name', text):
+        for name in tables.get(m.group(2), []):
+            bound.add(m.group(3), 'functions', name, path, framework)
+    # TABLE[i].name pushed inside a class's module registers every name of the table there.
     call = re.compile(r'tolua_beginmodule\(L,\s*(nullptr|NULL|"(\w+)")\)|tolua_endmodule\(L\)|'
                       r'tolua_function\(L,\s*"([\w.]+)"|addFunction\(L,\s*"(\w+)",\s*"(\w+)"|'
-                      r'registerSharedOnly\(L,\s*"(\w+)"')
+                      r'registerSharedOnly\(L,\s*"(\w+)"|(\w+)\[\w+\]\.name')
     for m in call.finditer(text):
         if m.group(1):
             modules.append(m.group(2))
@@ -183,6 +198,9 @@ def read_wrapper(path, bound, framework):
         elif m.group(6):
             for fn in ('new', 'new_local', '.call', 'delete'):
                 bound.add(m.group(6), 'functions', fn, path, framework)
+        elif m.group(7) in tables and modules and modules[-1]:
+            for name in tables[m.group(7)]:
+                bound.add(modules[-1], 'functions', name, path, framework)
 
 
 def derives(bound, cls, base):

@@ -14,7 +14,7 @@ class Object
   retain
 class Widget : Object
   new new_local .call delete show
-  hide
+  hide shout
   variable size
   variable __Shape__
 constant Widget.Big 1
@@ -32,11 +32,18 @@ class Widget : public Object, public Shape {
 };
 '''
 
-# A hand-written wrapper adding one function to the class.
-WRAPPER = '''void open(lua_State* L) {
+# A hand-written wrapper adding two functions to the class: one by name, one from a table.
+WRAPPER = '''const Field kFields[] = {
+    {"shout", &Widget::shout},
+};
+void open(lua_State* L) {
   tolua_beginmodule(L, nullptr);
   tolua_beginmodule(L, "Widget");
   tolua_function(L, "hide", hide);  // its own
+  for (size_t i = 0; i < 1; ++i) {
+    lua_pushstring(L, kFields[i].name);
+    lua_rawset(L, -3);
+  }
   tolua_endmodule(L);
   tolua_endmodule(L);
 }
@@ -50,13 +57,13 @@ class Shape {
 };
 '''
 
-SUMMARY = 'catalogue: classes 2/2, bases 1/1, functions 9/9, constants 2/2'
+SUMMARY = 'catalogue: classes 2/2, bases 1/1, functions 10/10, constants 2/2'
 
 # (what, extra catalogue lines, replacements in the framework .pkg, status, lines the output holds)
 CASES = [
     ('all there', '', {}, 0, [SUMMARY]),
     ('a missing function', '', {'  void show(int times = 1);\n': ''}, 1,
-     ['catalogue: classes 2/2, bases 1/1, functions 8/9, constants 2/2', 'catalogue: missing Widget.show']),
+     ['catalogue: classes 2/2, bases 1/1, functions 9/10, constants 2/2', 'catalogue: missing Widget.show']),
     ('a missing function excused', 'unavailable Widget.show not built yet\n', {'  void show(int times = 1);\n': ''}, 0,
      ['catalogue: unavailable Widget.show (not built yet)']),
     ('a whole class excused', 'unavailable Widget not built yet\n', {'class Widget ': 'class Gadget '}, 1,
@@ -114,7 +121,7 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         run(root, '', {})
         lua = open(os.path.join(root, 'check.lua')).read()
-    for needle in ['{"Widget", "Object", {"new", "new_local", ".call", "delete", "show", "hide"}, {"size", "__Shape__"}}',
+    for needle in ['{"Widget", "Object", {"new", "new_local", ".call", "delete", "show", "hide", "shout"}, {"size", "__Shape__"}}',
                    '{"Widget.Big", 1}', '{"kKind", 2}']:
         if needle not in lua:
             failures += 1
