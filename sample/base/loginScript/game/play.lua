@@ -74,21 +74,24 @@ steps[#steps + 1] = {"update", function(game)
   end}
 end}
 
+-- With --arg login=touches the host's touches file (sample/touches/login.txt) types the name and
+-- taps start, as a player would; else the step does both.
 steps[#steps + 1] = {"login", function(game)
   local form = module("game.loginform")
   if not form then return missing("the login form") end
+  local played = game.args.login == "touches"
   local name = game.args.player or "Ayla"
-  local actions = append({
-    show(game, "login"),
-    function()
+  local actions = {show(game, "login")}
+  if not played then
+    append(actions, function()
       tap(form.box)
       if not kvhost.input(name) then return false, "the name box did not take the typing" end
       kvhost.key("return")
-    end,
-    wait("the typed name", function() return form.box:getText() == name end),
-  }, shot(game, "login"))
-  return append(actions, function() tap(form.start) end,
-    wait("the start button", function() return game.playerName == name end))
+    end)
+  end
+  append(actions, wait("the typed name", function() return game.nameTyped end), shot(game, "login"))
+  if not played then append(actions, function() tap(form.start) end) end
+  return append(actions, wait("the start button's login", function() return game.playerName ~= nil end))
 end}
 
 steps[#steps + 1] = {"greeting", function(game)
