@@ -265,6 +265,19 @@ TEST_F(TableTest, CallbacksMayReloadScrollOrRemoveTheTable) {
   frame();
 }
 
+TEST_F(TableTest, AnAbsurdRowCountIsCutWithOneLogLine) {
+  struct Endless : KvTableViewDataSource {
+    Size cellSizeForTable(KvTableView*) override { return Size(300, 40); }
+    unsigned int numberOfCellsInTableView(KvTableView*) override { return 0xffffffffu; }
+    KvTableViewCell* tableCellAtIndex(KvTableView*, unsigned int) override { return KvTableViewCell::create(); }
+  } endless;
+  kvtest::LogCapture log;
+  KvTableView* table = makeTable(&endless);
+  EXPECT_EQ(table->numberOfRows(), static_cast<int>(KvTableView::kMaxRows));
+  EXPECT_TRUE(log.has("KvTableView: 4294967295 rows, at most 16777216 are shown"));
+  EXPECT_EQ(rowsInUse(table), range(0, 9));
+}
+
 // A table made but never initialised (as a factory hands it out) does nothing harmful.
 TEST_F(TableTest, AnUninitialisedTableIsHarmless) {
   LabelSource source(100);
