@@ -1,5 +1,7 @@
 #include "framework/orvane/ui/KvGridBox.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/director/Touch.h"
 #include "engine/script/LuaEngine.h"
