@@ -84,14 +84,17 @@ local function buildWorld(scene, game)
     marker:setPosition(size.width / 4, size.height / 8)
     panel:addChild(marker)
   end)
+  require("game.joystick").add(scene, game)
 end
 
 function scenes.start(game)
   buildLogin(watched(game.presenter, "login"), game)
-  buildWorld(watched(game.presenter, "world"), game)
+  local world = watched(game.presenter, "world")
+  buildWorld(world, game)
+  require("game.bag").build(watched(game.presenter, "bag"), world, game, scenes)
   local platform = UserDefault:getInstance():getStringForKey("PlatForm")
   log("platform " .. platform .. ", search paths " .. table.concat(FileUtils:getInstance():getSearchPaths(), ","))
-  scenes.show(game, "login")
+  scenes.show(game, game.args.scene or "login")
 end
 
 -- Where the login scene's link is, in design points: the demo taps it.
