@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,11 @@ bool green(const Rgba& p) { return p[1] > 140 && p[0] < 150 && p[2] < 150; }
 bool blue(const Rgba& p) { return p[2] > p[0] + 60 && p[2] > 120; }
 bool yellow(const Rgba& p) { return p[0] > 200 && p[1] > 150 && p[2] < 120; }
 bool dark(const Rgba& p) { return p[0] < 60 && p[1] < 60 && p[2] < 70; }
+::testing::AssertionResult near(const Rgba& p, int r, int g, int b) {
+  if (std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel " << p[0] << " " << p[1] << " " << p[2] << ", not " << r << " " << g << " " << b;
+}
+constexpr int kRow[] = {34, 40, 60}, kBackdrop[] = {18, 22, 34};
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,7 +75,7 @@ TEST_F(BagScreen, TheDemosTouchesWalkTheHeroAndWorkEveryControl) {
   size_t at = 0;
   for (const char* line : {"sample: scene world entered", "sample: hero walks", "sample: hero stopped",
                            "sample: scene bag entered", "sample: bag tab Gear", "sample: bag locked items shown",
-                           "sample: scene world entered"}) {
+                           "sample: bag row Gear 42", "sample: bag slot 0", "sample: scene world entered"}) {
     at = log_.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << "\n" << log_;
   }
@@ -95,6 +101,12 @@ TEST_F(BagScreen, TheDemosTouchesWalkTheHeroAndWorkEveryControl) {
   EXPECT_TRUE(green(panels.at(760, 460)));
   EXPECT_FALSE(green(panels.at(770, 460))) << "the fill ends at 75 percent";
   EXPECT_TRUE(yellow(panels.at(760, 400))) << "the slider's knob";
+  // The list was flicked to Gear 37..49 (the row tapped at y 300 was Gear 42): row stripes inside
+  // it (under the tapped point), the margin left of the rows, and nothing drawn above its top (516).
+  EXPECT_TRUE(near(panels.at(300, 300), kRow[0], kRow[1], kRow[2]));
+  EXPECT_TRUE(near(panels.at(24, 300), kBackdrop[0], kBackdrop[1], kBackdrop[2]));
+  EXPECT_TRUE(near(panels.at(300, 520), kBackdrop[0], kBackdrop[1], kBackdrop[2])) << "clipped at the top";
+  EXPECT_TRUE(near(panels.at(676, 160), 44, 52, 80)) << "the second quick slot, empty";
 }
 
 // The screen keeps to the visible area the device gives (the log tells its size): the Back button at

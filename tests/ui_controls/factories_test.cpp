@@ -33,7 +33,8 @@ class Factories : public kvtest::StageTest {
 
 TEST_F(Factories, StandardFactoriesInOrder) {
   KvControlFactoryManager* mgr = KvControlFactoryManager::shareControlFactoryMgr();
-  const std::vector<std::string> expected = {"Label", "Sprite", "TabView", "Scale9Sprite", "RichLabel", "EditBox", "CheckButton"};
+  const std::vector<std::string> expected = {"Label",        "Sprite",    "TabView", "TableView",  "ScrollView",
+                                             "Scale9Sprite", "RichLabel", "EditBox", "CheckButton"};
   EXPECT_EQ(mgr->getTypeNames(), expected);
   for (const std::string& name : expected) {
     KvControlFactory* factory = mgr->getFactory(name.c_str());

@@ -10,7 +10,9 @@
 #include "framework/orvane/ui/KvCheckBox.h"
 #include "framework/orvane/ui/KvLabel.h"
 #include "framework/orvane/ui/KvRichBox.h"
+#include "framework/orvane/ui/KvScrollView.h"
 #include "framework/orvane/ui/KvTabView.h"
+#include "framework/orvane/ui/KvTableView.h"
 #include "framework/orvane/ui/VisibleRect.h"
 
 namespace {
@@ -56,6 +58,13 @@ void KvControlFactoryManager::LoadAllFacotry() {
        }},
       {"Sprite", [] { return engine::Sprite::create(); }},
       {"TabView", [] { return KvTabView::create(nullptr, 0, tab_horizontal); }},
+      {"TableView",
+       [] {
+         engine::Node* table = autoreleasedUninitialised<KvTableView>();
+         table->retain();  // the caller's reference, which callers of this factory have always released
+         return table;
+       }},
+      {"ScrollView", [] { return KvScrollView::create(); }},
       {"Scale9Sprite", [] { return engine::Scale9Sprite::create(); }},
       {"RichLabel", [] { return KvRichBox::create(); }},
       {"EditBox", [] { return autoreleasedUninitialised<engine::EditBox>(); }},

@@ -1,10 +1,14 @@
--- The bag screen: tabs over the player's items, a check box that shows the locked item (in grey
+-- The bag screen: tabs over a 1,000-row list of the player's things (rows made by this script,
+-- recycled as they scroll), a grid of quick slots, a check box that shows the locked item (in grey
 -- until it is ticked), a weight bar driven by a slider, a search box and a way back to the world.
 -- The world scene gets a "Bag" button that opens it. Everything is placed against the visible area,
 -- so the screen fits any device.
 local bag = {}
 
 local TABS = {"Items", "Gear", "Gems"}
+local ROWS = 1000
+local ROW = Size(400, 40)
+local LABEL_TAG = 1
 
 local function log(text)
   print("sample: " .. text)
@@ -22,7 +26,74 @@ local function label(text, size)
   return KvLabel:create(text, "Arial", size or 22, Color3B(230, 230, 240), Size(0, 0))
 end
 
--- The tabs; the chosen one's name goes to the log and the heading.
+-- The list's rows: made when none is free, else a recycled one relabelled.
+local function listSource(event, tablePtr, index, dataPtr)
+  local data = tolua.cast(dataPtr, "KvTableData")
+  if event == 1 then data:setSize(ROW) return true end
+  if event == 3 then data:setIndex(ROWS) return true end
+  if event ~= 2 then return false end
+  local list = tolua.cast(tablePtr, "KvTableView")
+  local cell = list:dequeueCell(-1)
+  local text
+  if cell then
+    text = tolua.cast(cell:getChildByTag(LABEL_TAG), "KvLabel")
+  else
+    cell = KvTableViewCell:create()
+    local stripe = LayerColor:create(Color4B(34, 40, 60, 255), ROW.width - 4, ROW.height - 4)
+    stripe:setPosition(2, 2)
+    cell:addChild(stripe)
+    text = label("", 20)
+    text:setAnchorPoint(Point(0, 0.5))
+    text:setPosition(16, ROW.height / 2)
+    cell:addChild(text, 1, LABEL_TAG)
+  end
+  local name = string.format("%s %d", TABS[(bag.tabs and bag.tabs:getSelIndex() or 0) + 1] or TABS[1], index + 1)
+  text:setString(name)
+  cell:setIdentify(name)
+  data:setCell(cell)
+  return true
+end
+
+local function addList(panel, left, bottom, height)
+  local list = KvTableView:create(nil, Size(ROW.width, height))
+  list:setDataHandler(listSource)
+  list:setTableViewHandler(function(_, cellPtr)
+    log("bag row " .. tolua.cast(cellPtr, "KvTableViewCell"):getIdentify())
+  end)
+  list:setPosition(left, bottom)
+  list:reloadData()
+  panel:addChild(list)
+  bag.list = list
+end
+
+-- Eight quick slots, four to a row; a tap names the slot.
+local function addSlots(panel, left, bottom)
+  local slots = KvGridBox:create(4, Size(64, 64))
+  slots:setAllMargin(8)
+  slots:setDataSourceHandler(function(_, index, w, h, nodePtr)
+    local node = tolua.cast(nodePtr, "Node")
+    node:setContentSize(Size(w, h))
+    local back = LayerColor:create(Color4B(44, 52, 80, 255), w, h)
+    node:addChild(back)
+    if index % 3 == 0 then
+      local thing = Sprite:create("images/item.png")
+      thing:setPosition(w / 2, h / 2)
+      node:addChild(thing)
+    end
+    return true
+  end)
+  slots:setDelegateHandler(function(event, _, index)
+    if event == kDidClickItem then log("bag slot " .. index) end
+    return true
+  end)
+  slots:setAnchorPoint(Point(0, 0))
+  slots:setPosition(left, bottom)
+  panel:addChild(slots)
+  slots:addGrid(8)
+  bag.slots = slots
+end
+
+-- The tabs; the chosen one's name goes to the log and the heading, and the list shows its things.
 local function addTabs(panel, left, top, heading)
   local tabs = KvTabView:create(nil, 8, tab_horizontal)
   for _, name in ipairs(TABS) do
@@ -32,6 +103,7 @@ local function addTabs(panel, left, top, heading)
     tab:addTargetWithActionForControlEvents(function()
       heading:setString(TABS[tabs:getSelIndex() + 1])
       log("bag tab " .. TABS[tabs:getSelIndex() + 1])
+      if bag.list then bag.list:reloadData() end
     end, kControlEventTouchUpInside)
   end
   tabs:setAnchorPoint(Point(0, 1))
@@ -97,6 +169,11 @@ local function addControls(panel, left, top)
   panel:addChild(search)
 end
 
+-- The grid makes its cells on screen only: the scene calls this each time it enters.
+function bag.entered()
+  if bag.slots then bag.slots:reloadGridBox() end
+end
+
 -- Builds the bag scene and the world's way into it; scenes.show switches between them.
 function bag.build(scene, world, game, scenes)
   local size, origin = game.size, game.origin
@@ -108,7 +185,9 @@ function bag.build(scene, world, game, scenes)
   heading:setPosition(24, size.height - 16)
   panel:addChild(heading)
   addTabs(panel, 24, size.height - 64, heading)
+  addList(panel, 24, 24, size.height - 64 - 44 - 16 - 24)
   addControls(panel, size.width - 420, size.height - 80)
+  addSlots(panel, size.width - 420, 24)
 
   local back = button("Back", 120, 44)
   back:setPosition(size.width - 84, size.height - 38)

@@ -15,9 +15,13 @@ local function onSceneEvent(scene, kind, context)
   log(string.format("scene %s %s", context, kind == SceneEventEnter and "entered" or "left"))
 end
 
-local function watched(presenter, context)
+-- entered, when given, runs after each enter is logged.
+local function watched(presenter, context, entered)
   local scene = presenter:addAndGetScene(context)
-  scene:addSceneEventHandler(SceneEventEnter, onSceneEvent)
+  scene:addSceneEventHandler(SceneEventEnter, function(...)
+    onSceneEvent(...)
+    if entered then entered() end
+  end)
   scene:addSceneEventHandler(SceneEventExit, onSceneEvent)
   return scene
 end
@@ -91,7 +95,8 @@ function scenes.start(game)
   buildLogin(watched(game.presenter, "login"), game)
   local world = watched(game.presenter, "world")
   buildWorld(world, game)
-  require("game.bag").build(watched(game.presenter, "bag"), world, game, scenes)
+  local bag = require("game.bag")
+  bag.build(watched(game.presenter, "bag", bag.entered), world, game, scenes)
   local platform = UserDefault:getInstance():getStringForKey("PlatForm")
   log("platform " .. platform .. ", search paths " .. table.concat(FileUtils:getInstance():getSearchPaths(), ","))
   scenes.show(game, game.args.scene or "login")
