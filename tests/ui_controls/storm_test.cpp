@@ -10,9 +10,12 @@
 #include "framework/orvane/ui/KvCheckBox.h"
 #include "framework/orvane/ui/KvControlSlider.h"
 #include "framework/orvane/ui/KvGraySprite.h"
+#include "framework/orvane/ui/KvGridBox.h"
 #include "framework/orvane/ui/KvJoyRocker.h"
 #include "framework/orvane/ui/KvProgressBar.h"
+#include "framework/orvane/ui/KvScrollView.h"
 #include "framework/orvane/ui/KvTabView.h"
+#include "framework/orvane/ui/KvTableView.h"
 #include "framework/orvane/ui/KvTouchLayer.h"
 #include "tests/extensions/StageFixture.h"
 #include "tests/ui_controls/Pictures.h"
@@ -22,7 +25,13 @@ namespace {
 using engine::Point;
 using engine::Size;
 
-class Storm : public kvtest::StageTest, public KvTabViewDelegate, public KvJoyRockerDelegate {
+class Storm : public kvtest::StageTest,
+              public KvTabViewDelegate,
+              public KvJoyRockerDelegate,
+              public KvTableViewDataSource,
+              public KvTableViewDelegate,
+              public KvGridBoxDataSource,
+              public KvGridBoxDelegate {
  protected:
   void SetUp() override {
     kvtest::StageTest::SetUp();
@@ -95,6 +104,59 @@ class Storm : public kvtest::StageTest, public KvTabViewDelegate, public KvJoyRo
     auto* grey = KvGraySprite::create(fill_.c_str());
     grey->setPosition(56, 40);
     screen_->addChild(grey);
+
+    KvTableView* table = KvTableView::create(this, Size(30, 24));
+    table->setDelegate(this);
+    table->setPosition(2, 24);
+    screen_->addChild(table);
+    table->reloadData();
+
+    KvGridBox* grid = KvGridBox::create(3, Size(6, 6));
+    grid->setAllMargin(1);
+    grid->setDataSource(this);
+    grid->setDelegate(this);
+    grid->setPosition(40, 2);
+    screen_->addChild(grid);
+    grid->addGrid(6);
+
+    KvScrollView* scroll = KvScrollView::create(Size(20, 10), nullptr);
+    scroll->setContentSize(Size(60, 40));
+    scroll->setPosition(34, 48);
+    screen_->addChild(scroll);
+  }
+
+  // A table of rows_ rows that recycles its cells; taps reload it, change its length or remove it.
+  Size cellSizeForTable(KvTableView*) override { return Size(30, 6); }
+  unsigned int numberOfCellsInTableView(KvTableView*) override { return static_cast<unsigned int>(rows_); }
+  KvTableViewCell* tableCellAtIndex(KvTableView* table, unsigned int) override {
+    KvTableViewCell* cell = table->dequeueCell();
+    return cell ? cell : KvTableViewCell::create();
+  }
+  void tableCellTouched(KvTableView* table, KvTableViewCell* cell) override {
+    const int what = pick(4);
+    if (what == 1) rows_ = 1 + pick(60);
+    if (what <= 1) {
+      table->reloadData();
+    } else if (what == 2) {
+      ++rows_;
+      table->insertCellAtIndex(pick(rows_));
+    } else if (rows_ > 1 && cell->getIdx() >= 0) {
+      --rows_;
+      table->removeCellAtIndex(cell->getIdx());
+    }
+    if (pick(15) == 0) table->removeFromParentAndCleanup(true);
+  }
+
+  engine::Node* cellFromGrid(KvGridBox*, int, const Size& size) override {
+    engine::Node* cell = engine::Node::create();
+    cell->setContentSize(size);
+    cell->retain();  // the grid takes this reference
+    return cell;
+  }
+  void didClickItem(KvGridBox* grid, int) override {
+    if (pick(3) == 0) grid->reloadGridBox();
+    if (pick(6) == 0) grid->removeGrid(1);
+    if (pick(20) == 0) grid->removeFromParentAndCleanup(true);
   }
 
   void didSelControl(KvTabView* view, int) override {
@@ -114,6 +176,7 @@ class Storm : public kvtest::StageTest, public KvTabViewDelegate, public KvJoyRo
   engine::Node* screen_ = nullptr;
   KvTabView* tabs_ = nullptr;
   int builds_ = 0;
+  int rows_ = 40;
   std::string fill_, knob_, disc_;
 };
 

@@ -7,24 +7,14 @@
 #include "framework/orvane/ui/VisibleRect.h"
 
 KvCheckBox* KvCheckBox::create() {
-  auto* box = new KvCheckBox();
-  if (box->init()) {
-    box->autorelease();
-    return box;
-  }
-  delete box;
-  return nullptr;
+  return engine::createInitialized<KvCheckBox>();
 }
 
 KvCheckBox* KvCheckBox::create(const char* normalFrame, const char* tickedFrame, engine::Object* target,
                                Callback callback) {
-  auto* box = new KvCheckBox();
-  if (box->init() && box->initControl(normalFrame, tickedFrame, target, std::move(callback))) {
-    box->autorelease();
-    return box;
-  }
-  delete box;
-  return nullptr;
+  return engine::createInitializedWith<KvCheckBox>([&](KvCheckBox* box) {
+    return box->init() && box->initControl(normalFrame, tickedFrame, target, std::move(callback));
+  });
 }
 
 KvCheckBox::~KvCheckBox() = default;

@@ -24,13 +24,8 @@ KvControlSlider* KvControlSlider::create(Scale9Sprite* background, Scale9Sprite*
     log("KvControlSlider: a background, a progress and a knob picture are needed");
     return nullptr;
   }
-  auto* slider = new KvControlSlider();
-  if (slider->initWithSprites(background, progress, knob, barSize)) {
-    slider->autorelease();
-    return slider;
-  }
-  delete slider;
-  return nullptr;
+  return createInitializedWith<KvControlSlider>(
+      [&](KvControlSlider* slider) { return slider->initWithSprites(background, progress, knob, barSize); });
 }
 
 KvControlSlider* KvControlSlider::create(const char* backgroundFile, const char* progressFile, const char* knobFile,

@@ -23,15 +23,16 @@ void main() {
 }  // namespace
 
 KvGraySprite* KvGraySprite::create(const char* file) {
-  auto* sprite = new KvGraySprite();
-  engine::Texture2D* texture = file ? engine::TextureCache::sharedTextureCache()->addImage(file) : nullptr;
-  if (texture && sprite->initWithTexture(texture, engine::Rect(engine::Point(), texture->getContentSize()))) {
-    sprite->autorelease();
-    return sprite;
+  if (!file) {
+    engine::log("KvGraySprite: no picture named");
+    return nullptr;
   }
-  if (!file) engine::log("KvGraySprite: no picture named");
-  delete sprite;
-  return nullptr;
+  // The texture cache logs a picture it cannot have.
+  engine::Texture2D* texture = engine::TextureCache::sharedTextureCache()->addImage(file);
+  if (!texture) return nullptr;
+  return engine::createInitializedWith<KvGraySprite>([&](KvGraySprite* sprite) {
+    return sprite->initWithTexture(texture, engine::Rect(engine::Point(), texture->getContentSize()));
+  });
 }
 
 KvGraySprite::~KvGraySprite() = default;

@@ -15,13 +15,8 @@ constexpr float kTan60 = 1.7320508f;
 
 KvJoyRocker* KvJoyRocker::JoyRockerWithCenter(float radius, engine::Sprite* knob, engine::Sprite* background,
                                               bool followTouch) {
-  auto* joystick = new KvJoyRocker();
-  if (joystick->initWithCenter(radius, knob, background, followTouch)) {
-    joystick->autorelease();
-    return joystick;
-  }
-  delete joystick;
-  return nullptr;
+  return engine::createInitializedWith<KvJoyRocker>(
+      [&](KvJoyRocker* joystick) { return joystick->initWithCenter(radius, knob, background, followTouch); });
 }
 
 KvJoyRocker::~KvJoyRocker() {

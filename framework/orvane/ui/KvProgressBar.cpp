@@ -12,16 +12,12 @@ KvProgressBar* KvProgressBar::create(engine::Scale9Sprite* bar, const engine::Si
     engine::log("KvProgressBar: no bar picture");
     return nullptr;
   }
-  auto* progress = new KvProgressBar();
-  progress->bar_ = bar;
-  bar->retain();
-  progress->fullSize_ = size;
-  if (progress->init()) {
-    progress->autorelease();
-    return progress;
-  }
-  delete progress;
-  return nullptr;
+  return engine::createInitializedWith<KvProgressBar>([&](KvProgressBar* progress) {
+    progress->bar_ = bar;
+    bar->retain();
+    progress->fullSize_ = size;
+    return progress->init();
+  });
 }
 
 KvProgressBar::~KvProgressBar() {

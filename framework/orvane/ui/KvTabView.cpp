@@ -16,13 +16,7 @@ constexpr float kScaleSeconds = 0.1f;
 }  // namespace
 
 KvTabView* KvTabView::create(engine::Array* buttons, int gap, int mode) {
-  auto* view = new KvTabView();
-  if (view->init(buttons, gap, mode)) {
-    view->autorelease();
-    return view;
-  }
-  delete view;
-  return nullptr;
+  return engine::createInitializedWith<KvTabView>([&](KvTabView* v) { return v->init(buttons, gap, mode); });
 }
 
 KvTabView::~KvTabView() {
@@ -108,7 +102,10 @@ void KvTabView::initControlTaget() {
     else
       x = std::trunc((gap_ + b.width) * i + x);
     button->setPosition(x, y);
-    if (button->getParent() != this) addChild(button, -i);
+    if (button->getParent() != this) {
+      if (button->getParent()) button->removeFromParentAndCleanup(false);  // the array holds it meanwhile
+      addChild(button, -i);
+    }
     ++i;
   }
 }

@@ -6,13 +6,7 @@
 #include "framework/orvane/game/KvTimeAxis.h"
 
 KvTouchLayer* KvTouchLayer::create() {
-  auto* layer = new KvTouchLayer();
-  if (layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
+  return engine::createInitialized<KvTouchLayer>();
 }
 
 KvTouchLayer::~KvTouchLayer() {
