@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/extensions/ScrollContainer.h"
 #include "engine/extensions/ScrollMath.h"
 #include "engine/extensions/ScrollViewDelegate.h"
 #include "engine/scene/Layer.h"

@@ -265,6 +265,26 @@ TEST_F(TableTest, CallbacksMayReloadScrollOrRemoveTheTable) {
   frame();
 }
 
+// A table made but never initialised (as a factory hands it out) does nothing harmful.
+TEST_F(TableTest, AnUninitialisedTableIsHarmless) {
+  LabelSource source(100);
+  auto* table = new KvTableView();
+  table->setDataSource(&source);
+  table->reloadData();
+  table->insertCellAtIndex(3);
+  table->removeCellAtIndex(3);
+  table->updateCellAtIndex(0);
+  table->scroll2Cell(5, false);
+  table->setContentOffset(Point(0, -100), false);
+  EXPECT_EQ(table->dequeueCell(-1), nullptr);
+  EXPECT_EQ(table->cellAtIndex(0), nullptr);
+  stage()->addChild(table);
+  EXPECT_FALSE(touch(TouchPhase::Began, 10, 10));
+  frame();
+  table->removeFromParent();
+  table->release();
+}
+
 // ---- scripts
 
 class TableScriptTest : public kvtest::ScriptStage {
@@ -360,6 +380,15 @@ TEST_F(TableScriptTest, AScriptThatReloadsFromEveryCellRequestDoesNotHang) {
   for (int i = 0; i < 3; ++i) frame();
   run("list:removeFromParentAndCleanup(true) list = nil collectgarbage()");
   frame();
+}
+
+TEST_F(TableScriptTest, TheTableIsAlsoItsScrollDelegate) {
+  run(scriptList(100));
+  EXPECT_EQ(eval("tolua.type(list.__ScrollViewDelegate__)"), "ScrollViewDelegate");
+  EXPECT_EQ(eval("kKvTableViewFillBottomUp .. kDidLongPressItem"), "13");
+  run("list:setVerticalFillOrder(kKvTableViewFillBottomUp) list:setContentOffset(Point(0, 0))");
+  EXPECT_EQ(eval("list:cellAtIndex(0):getIdentify()"), "row0");
+  EXPECT_EQ(eval("list:cellAtIndex(0):getPositionY()"), "0");
 }
 
 TEST_F(TableScriptTest, WrongSelfIsAScriptError) {

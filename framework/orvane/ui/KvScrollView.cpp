@@ -79,16 +79,8 @@ void KvScrollView::setViewSize(Size size) {
 }
 
 void KvScrollView::setContainer(Node* container) {
-  if (container) container->retain();  // it may be one of the children removed below
-  removeAllChildrenWithCleanup(true);
-  container_ = nullptr;
-  if (!container) return;
-  container_ = container;
-  container_->ignoreAnchorPointForPosition(false);
-  container_->setAnchorPoint(Point(0, 0));
-  Node::addChild(container_, container_->getZOrder(), container_->getTag());
-  container->release();
-  setViewSize(viewSize_);
+  container_ = scroll::adoptContainer(this, container);
+  if (container_) setViewSize(viewSize_);
 }
 
 void KvScrollView::setDirection(int direction) {
@@ -220,28 +212,12 @@ void KvScrollView::setZoomScaleInDuration(float scale, float duration) {
 }
 
 bool KvScrollView::isNodeVisible(Node* node) const {
-  if (!node) return false;
-  const Point offset = getContentOffset();
-  const float zoom = getZoomScale();
-  const Rect view(-offset.x / zoom, -offset.y / zoom, viewSize_.width / zoom, viewSize_.height / zoom);
-  return view.intersectsRect(node->boundingBox());
+  return scroll::showsInView(getContentOffset(), getZoomScale(), viewSize_, node);
 }
 
-void KvScrollView::pause(engine::Object*) {
-  if (!container_) return;
-  container_->pauseSchedulerAndActions();
-  if (engine::Array* children = container_->getChildren()) {
-    for (engine::Object* o : children->data()) static_cast<Node*>(o)->pauseSchedulerAndActions();
-  }
-}
+void KvScrollView::pause(engine::Object*) { scroll::pauseContainer(container_); }
 
-void KvScrollView::resume(engine::Object*) {
-  if (!container_) return;
-  if (engine::Array* children = container_->getChildren()) {
-    for (engine::Object* o : children->data()) static_cast<Node*>(o)->resumeSchedulerAndActions();
-  }
-  container_->resumeSchedulerAndActions();
-}
+void KvScrollView::resume(engine::Object*) { scroll::resumeContainer(container_); }
 
 // ---- paging
 
@@ -304,11 +280,7 @@ void KvScrollView::snap() { setContentOffset(getPageOffset(getContentOffset()), 
 
 // ---- touches
 
-Rect KvScrollView::viewRectInWorld() const {
-  const Point a = convertToWorldSpace(Point(0, 0));
-  const Point b = convertToWorldSpace(Point(viewSize_.width, viewSize_.height));
-  return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
-}
+Rect KvScrollView::viewRectInWorld() const { return scroll::rectInWorld(this, viewSize_); }
 
 void KvScrollView::send(int event, const Point& point) {
   engine::LuaEngine* scripts = handler_.engine();

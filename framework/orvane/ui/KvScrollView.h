@@ -1,12 +1,14 @@
 // The game's clipped viewport onto a larger container: one finger drags it, a flick carries on with
 // inertia, paging snaps to whole pages, and bounds hold hard or with a bounce margin (the drag,
-// inertia and bounce maths are the engine scroll view's, engine/extensions/ScrollMath.h). Reports
+// inertia and bounce maths and the container plumbing are the engine scroll view's,
+// engine/extensions/ScrollMath.h and ScrollContainer.h). Reports
 // to a native delegate and to a script handler(view, event, x, y): 2 touch began, 3 moved,
 // 4 ended, 5 animated scroll done. Callbacks may scroll or remove the view. Engine thread only.
 #pragma once
 
 #include <vector>
 
+#include "engine/extensions/ScrollContainer.h"
 #include "engine/extensions/ScrollMath.h"
 #include "engine/script/ScriptHandler.h"
 #include "framework/orvane/ui/KvBaseControl.h"

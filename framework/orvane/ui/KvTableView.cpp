@@ -444,6 +444,15 @@ void KvTableView::setTouchedCell(KvTableViewCell* cell) {
   touchedCell_ = cell;
 }
 
+void KvTableView::unhighlightTouchedCell() {
+  KvTableViewCell* cell = touchedCell_;
+  if (!cell) return;
+  cell->retain();
+  setTouchedCell(nullptr);
+  if (tableDelegate_) tableDelegate_->tableCellUnhighlight(this, cell);
+  cell->release();
+}
+
 bool KvTableView::ccTouchBegan(engine::Touch* touch, engine::TouchEvent* event) {
   if (!isVisible() || !touch) return false;
   if (!ScrollView::ccTouchBegan(touch, event)) return false;
@@ -459,12 +468,8 @@ bool KvTableView::ccTouchBegan(engine::Touch* touch, engine::TouchEvent* event) 
     }
     setTouchedCell(cell);
     if (cell && tableDelegate_) tableDelegate_->tableCellHighlight(this, cell);
-  } else if (touchedCell_) {
-    KvTableViewCell* cell = touchedCell_;
-    cell->retain();
-    setTouchedCell(nullptr);
-    if (tableDelegate_) tableDelegate_->tableCellUnhighlight(this, cell);
-    cell->release();
+  } else {
+    unhighlightTouchedCell();
   }
   callDataHandler(4, -1, nullptr);
   release();
@@ -474,13 +479,7 @@ bool KvTableView::ccTouchBegan(engine::Touch* touch, engine::TouchEvent* event) 
 void KvTableView::ccTouchMoved(engine::Touch* touch, engine::TouchEvent* event) {
   retain();
   ScrollView::ccTouchMoved(touch, event);
-  if (touchedCell_ && isTouchMoved()) {
-    KvTableViewCell* cell = touchedCell_;
-    cell->retain();
-    setTouchedCell(nullptr);
-    if (tableDelegate_) tableDelegate_->tableCellUnhighlight(this, cell);
-    cell->release();
-  }
+  if (isTouchMoved()) unhighlightTouchedCell();
   callDataHandler(5, -1, nullptr);
   release();
 }
@@ -488,12 +487,7 @@ void KvTableView::ccTouchMoved(engine::Touch* touch, engine::TouchEvent* event) 
 void KvTableView::ccTouchCancelled(engine::Touch* touch, engine::TouchEvent* event) {
   retain();
   ScrollView::ccTouchCancelled(touch, event);
-  if (KvTableViewCell* cell = touchedCell_) {
-    cell->retain();
-    setTouchedCell(nullptr);
-    if (tableDelegate_) tableDelegate_->tableCellUnhighlight(this, cell);
-    cell->release();
-  }
+  unhighlightTouchedCell();
   callDataHandler(7, -1, nullptr);
   release();
 }

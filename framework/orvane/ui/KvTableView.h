@@ -113,6 +113,7 @@ class KvTableView : public engine::ScrollView, public engine::ScrollViewDelegate
   void forgetInUse(KvTableViewCell* cell);
   void queueFreed(KvTableViewCell* cell);
   void setTouchedCell(KvTableViewCell* cell);
+  void unhighlightTouchedCell();
 
   std::vector<KvTableViewCell*> cellsUsed_;   // retained, sorted by row
   std::deque<KvTableViewCell*> cellsFreed_;   // retained, oldest first
