@@ -1,5 +1,8 @@
 // The sample's joystick and bag screen played by kvclient from the demo's touches file, checked in
-// the log and in the shots' pixels; and the bag screen's layout on a wide and a small device.
+// the log and in the shots' pixels; the bag screen's layout on a wide and a small device, and the
+// small one against a golden picture (more than 0.5 % of the pixels off by more than 8 fails).
+// Remake after a deliberate change: KV_REMAKE_GOLDEN=1 build/test/tests/ui_controls/test_ui_controls
+// --gtest_filter='BagScreen.Layout*' (writes tests/ui_controls/golden/bag-480x320.png; look at it first).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -48,6 +51,21 @@ std::string slurp(const std::string& path) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// Pixels of a and b that differ by more than 8 in a colour channel; -1 when the sizes differ.
+long differingPixels(const engine::Image& a, const engine::Image& b) {
+  if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight()) return -1;
+  long off = 0;
+  for (size_t i = 0; i + 3 < a.getDataLen(); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(a.getData()[i + c] - b.getData()[i + c]) > 8) {
+        ++off;
+        break;
+      }
+    }
+  }
+  return off;
 }
 
 class BagScreen : public ::testing::Test {
@@ -135,6 +153,17 @@ TEST_F(BagScreen, LayoutFollowsTheVisibleArea) {
     EXPECT_TRUE(blue(px(24 + 148 + 10, visH - 64 - 16))) << where << " second tab";
     EXPECT_TRUE(green(px(visW - 420 + 10, visH - 180))) << where << " weight bar";
     EXPECT_TRUE(dark(px(visW / 2, visH / 2))) << where << " backdrop";
+    if (s.w != 480) continue;
+    const std::string golden = std::string(KV_GOLDEN_DIR) + "/bag-480x320.png";
+    if (std::getenv("KV_REMAKE_GOLDEN")) {
+      ASSERT_EQ(std::system(("cp " + shot + " " + golden).c_str()), 0);
+      continue;
+    }
+    engine::Image expected;
+    ASSERT_TRUE(expected.initWithImageFile(golden)) << golden;
+    const long off = differingPixels(frame.image, expected);
+    EXPECT_GE(off, 0) << "size";
+    EXPECT_LE(off, s.w * s.h / 200) << off << " pixels differ from " << golden << " (see " << shot << ")";
   }
 }
 
