@@ -113,6 +113,9 @@ TEST_F(LuaControls, WrongCallsAreErrorsNamingTheFunction) {
     const std::string error = tryRun(c.code);
     EXPECT_NE(error.find(c.names), std::string::npos) << c.code << ": " << error;
   }
+  // The exit handler scripts may call stays harmless when called out of turn.
+  run("local l = KvTouchLayer:create() stage:addChild(l) l:onExit() l:onExit() l:removeFromParentAndCleanup(true)");
+  frame();
   // Pictures that cannot be had give nil and a log line.
   EXPECT_EQ(eval("KvControlSlider:create('no.png', 'no.png', 'no.png', Size(10, 10))"), "nil");
   EXPECT_EQ(eval("KvGraySprite:create('no.png')"), "nil");
