@@ -33,8 +33,14 @@ class Below : public engine::Layer {
     return b;
   }
   std::vector<std::string> got;
+  engine::Node* removeOnMove = nullptr;
   bool ccTouchBegan(engine::Touch*, engine::TouchEvent*) override { got.push_back("began"); return true; }
-  void ccTouchMoved(engine::Touch*, engine::TouchEvent*) override { got.push_back("moved"); }
+  void ccTouchMoved(engine::Touch*, engine::TouchEvent*) override {
+    got.push_back("moved");
+    if (!removeOnMove) return;
+    removeOnMove->removeFromParentAndCleanup(true);
+    got.push_back("removed");  // still here
+  }
   void ccTouchEnded(engine::Touch*, engine::TouchEvent*) override { got.push_back("ended"); }
   void ccTouchCancelled(engine::Touch*, engine::TouchEvent*) override { got.push_back("cancelled"); }
 };
@@ -135,6 +141,20 @@ TEST_F(TouchLayer, CatchingTheScreenTakesTouchesAnywhereWithoutTaps) {
   EXPECT_EQ(below->got, (std::vector<std::string>{"began", "ended"}));
   wait(1000);
   EXPECT_TRUE(recorder_.heard.empty());
+}
+
+// The delegate takes the layer away while it is handed the move; the layer held the only reference
+// to the delegate.
+TEST_F(TouchLayer, ADelegateThatRemovesTheLayerOutlivesTheCall) {
+  Below* below = Below::create();
+  layer_->passHandle(below, 10);
+  below->removeOnMove = layer_;
+  touch(TouchPhase::Began, 32, 32);
+  frame();  // the pool lets go of the delegate: the layer alone holds it
+  touch(TouchPhase::Moved, 50, 32);
+  EXPECT_EQ(stage()->getChildrenCount(), 0u);
+  touch(TouchPhase::Ended, 50, 32);
+  frame();
 }
 
 TEST_F(TouchLayer, LeavingTheSceneStopsTheTimerAndCancelsAPassedTouch) {

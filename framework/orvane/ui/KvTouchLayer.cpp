@@ -35,6 +35,19 @@ void KvTouchLayer::forgetPassDelegate() {
   passDelegateObject_ = nullptr;
 }
 
+template <typename Call>
+void KvTouchLayer::forward(Call call) {
+  // Either side may go during the call: the delegate may remove this layer, whose clean-up lets the
+  // delegate go.
+  engine::TouchDelegate* delegate = passDelegate_;
+  engine::Object* held = passDelegateObject_;
+  retain();
+  if (held) held->retain();
+  call(delegate);
+  if (held) held->release();
+  release();
+}
+
 void KvTouchLayer::setLastTouch(engine::Touch* touch) {
   if (touch) touch->retain();
   if (lastTouch_) lastTouch_->release();
@@ -49,10 +62,8 @@ bool KvTouchLayer::ccTouchBegan(engine::Touch* touch, engine::TouchEvent* event)
     countTouch();
   }
   if (passDelegate_) {
-    retain();  // the delegate may remove this layer
-    passDelegate_->ccTouchBegan(touch, event);
     setLastTouch(touch);
-    release();
+    forward([&](engine::TouchDelegate* d) { d->ccTouchBegan(touch, event); });
   }
   return true;
 }
@@ -70,22 +81,21 @@ void KvTouchLayer::ccTouchMoved(engine::Touch* touch, engine::TouchEvent* event)
   const engine::Point p = getParent()->convertToNodeSpace(touch->getLocation());
   if (std::fabs(p.x - touchPoint_.x) <= passThreshold_ && std::fabs(p.y - touchPoint_.y) <= passThreshold_) return;
   if (!passDelegate_) return;
-  retain();
-  passDelegate_->ccTouchMoved(touch, event);
   passing_ = true;
-  release();
+  forward([&](engine::TouchDelegate* d) { d->ccTouchMoved(touch, event); });
 }
 
 void KvTouchLayer::finishTouch(engine::Touch* touch, engine::TouchEvent* event, bool cancelled) {
   retain();  // a tap handler may remove this layer
   if (!passing_) touchFinish();
   if (passDelegate_) {
-    engine::TouchDelegate* delegate = passDelegate_;
-    if (cancelled)
-      delegate->ccTouchCancelled(touch, event);
-    else
-      delegate->ccTouchEnded(touch, event);
     passing_ = false;
+    forward([&](engine::TouchDelegate* d) {
+      if (cancelled)
+        d->ccTouchCancelled(touch, event);
+      else
+        d->ccTouchEnded(touch, event);
+    });
     setLastTouch(nullptr);
   }
   release();

@@ -52,6 +52,8 @@ class KvTouchLayer : public KvBaseControl, public KvTouchProtocol {
 
  private:
   void finishTouch(engine::Touch* touch, engine::TouchEvent* event, bool cancelled);
+  template <typename Call>
+  void forward(Call call);
   void setLastTouch(engine::Touch* touch);
   void forgetPassDelegate();
   void report(int event);
