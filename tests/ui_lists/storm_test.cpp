@@ -25,7 +25,7 @@ local function chance(p) return math.random() < p end
 
 function makeTable()
   list = KvTableView:create(nil, Size(300, 200))
-  list:setPosition(Point(0, 0))
+  list:setPosition(0, 0)
   list:setDataHandler(function(event, t, index, d)
     local data = d and tolua.cast(d, "KvTableData")
     local view = tolua.cast(t, "KvTableView")
@@ -60,7 +60,7 @@ end
 function makeGrid()
   grid = KvGridBox:create(3, Size(60, 60))
   grid:setAnchorPoint(Point(0, 0))
-  grid:setPosition(Point(320, 0))
+  grid:setPosition(320, 0)
   grid:setDataSourceHandler(function(g, index, w, h, node) return index % 4 ~= 1 end)
   grid:setDelegateHandler(function(event, g, index, touch)
     local box = tolua.cast(g, "KvGridBox")
@@ -79,7 +79,7 @@ end
 
 function makeScroll()
   scroll = KvScrollView:create(Size(200, 200))
-  scroll:setPosition(Point(0, 220))
+  scroll:setPosition(0, 220)
   scroll:setContentSize(Size(600, 600))
   scroll:setPageEnable(math.random(2) == 1)
   scroll:setHandler(function(v, event, x, y)

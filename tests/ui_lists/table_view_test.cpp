@@ -218,6 +218,23 @@ TEST_F(TableTest, ATapTouchesTheCellUnderTheFingerOnlyWhenReleasedOverTheTable) 
   table->setDelegate(nullptr);
 }
 
+TEST_F(TableTest, TheCellUnderTheFingerOutlivesAReloadThatDropsIt) {
+  LabelSource source(100);
+  Listener listener;
+  KvTableView* table = makeTable(&source);
+  table->setDelegate(&listener);
+  touch(TouchPhase::Began, 50, 390);
+  ASSERT_EQ(listener.highlighted, std::vector<int>{0});
+  source.labels.clear();
+  table->reloadData();
+  while (table->dequeueCell(-1)) {
+  }
+  frame();  // the autorelease pool lets the dropped cells go
+  touch(TouchPhase::Ended, 50, 390);
+  EXPECT_TRUE(listener.touched.empty()) << "the row is gone";
+  table->setDelegate(nullptr);
+}
+
 TEST_F(TableTest, ATapBelowAShortListTouchesNoCell) {
   LabelSource source(3);
   Listener listener;
@@ -240,8 +257,10 @@ TEST_F(TableTest, CallbacksMayReloadScrollOrRemoveTheTable) {
   int reloads = 0;
   listener.onScroll = [&](KvTableView* t) {
     if (reloads++ < 3) {
+      const std::vector<int> before = rowsInUse(t);
       t->reloadData();
       t->setContentOffset(Point(0, -3000), false);
+      EXPECT_EQ(rowsInUse(t), before) << "not from inside the report";
     }
   };
   table->setContentOffset(Point(0, -3500), false);
@@ -263,6 +282,19 @@ TEST_F(TableTest, CallbacksMayReloadScrollOrRemoveTheTable) {
   touch(TouchPhase::Ended, 50, 390);
   EXPECT_EQ(listener.touched.back(), 0);
   frame();
+}
+
+TEST_F(TableTest, AnAbsurdRowCountIsCutWithOneLogLine) {
+  struct Endless : KvTableViewDataSource {
+    Size cellSizeForTable(KvTableView*) override { return Size(300, 40); }
+    unsigned int numberOfCellsInTableView(KvTableView*) override { return 0xffffffffu; }
+    KvTableViewCell* tableCellAtIndex(KvTableView*, unsigned int) override { return KvTableViewCell::create(); }
+  } endless;
+  kvtest::LogCapture log;
+  KvTableView* table = makeTable(&endless);
+  EXPECT_EQ(table->numberOfRows(), static_cast<int>(KvTableView::kMaxRows));
+  EXPECT_TRUE(log.has("KvTableView: 4294967295 rows, at most 16777216 are shown"));
+  EXPECT_EQ(rowsInUse(table), range(0, 9));
 }
 
 // A table made but never initialised (as a factory hands it out) does nothing harmful.

@@ -66,10 +66,19 @@ int KvTableView::callDataHandler(int event, int index, KvTableData* data) {
 }
 
 int KvTableView::askRowCount() {
-  if (dataSource_) return static_cast<int>(std::min<unsigned>(dataSource_->numberOfCellsInTableView(this), 1u << 30));
-  KvTableData* data = KvTableData::create();
-  if (!callDataHandler(3, 1, data)) return 0;
-  return std::max(0, data->getIndex());
+  unsigned count = 0;
+  if (dataSource_) {
+    count = dataSource_->numberOfCellsInTableView(this);
+  } else {
+    KvTableData* data = KvTableData::create();
+    if (!callDataHandler(3, 1, data)) return 0;
+    count = static_cast<unsigned>(std::max(0, data->getIndex()));
+  }
+  if (count > kMaxRows) {
+    engine::logWithPriority(engine::LogPriority::Error, "KvTableView: %u rows, at most %u are shown", count, kMaxRows);
+    return kMaxRows;
+  }
+  return static_cast<int>(count);
 }
 
 Size KvTableView::askCellSize() {
@@ -133,15 +142,16 @@ void KvTableView::runDeferredLater(float) {
 void KvTableView::_updateCellPositions() {
   const int n = askRowCount();
   cellSize_ = askCellSize();
-  const float step = vertical() ? cellSize_.height : cellSize_.width;
-  cellPositions_.assign(static_cast<size_t>(n) + 1, 0.f);
-  for (int i = 0; i <= n; ++i) cellPositions_[i] = step * static_cast<float>(i);
+  rowCount_ = n;
+  rowStep_ = vertical() ? cellSize_.height : cellSize_.width;
 }
+
+float KvTableView::rowStart(int row) const { return rowStep_ * static_cast<float>(row); }
 
 void KvTableView::_updateContentSize() {
   if (!getContainer()) return;
   const int n = numberOfRows();
-  const float length = n > 0 ? cellPositions_[n] : 0.f;
+  const float length = n > 0 ? rowStart(n) : 0.f;
   const Size view = getViewSize();
   setContentSize(vertical() ? Size(view.width, length) : Size(length, view.height));
   const float height = getContentSize().height;
@@ -155,7 +165,7 @@ void KvTableView::_updateContentSize() {
 
 Point KvTableView::__offsetFromIndex(int index) const {
   const int n = numberOfRows();
-  const float at = cellPositions_[static_cast<size_t>(std::clamp(index, 0, n))];
+  const float at = rowStart(std::clamp(index, 0, n));
   return vertical() ? Point(0, at) : Point(at, 0);
 }
 
@@ -171,8 +181,8 @@ int KvTableView::__indexFromOffset(Point offset) const {
   int high = numberOfRows() - 1;
   while (high >= low) {
     const int mid = low + (high - low) / 2;
-    const float start = cellPositions_[mid];
-    const float end = cellPositions_[mid + 1];
+    const float start = rowStart(mid);
+    const float end = rowStart(mid + 1);
     if (start <= search && search <= end) return mid;
     if (search < start) {
       high = mid - 1;

@@ -26,6 +26,9 @@ class KvTableData;
 
 class KvTableView : public engine::ScrollView, public engine::ScrollViewDelegate {
  public:
+  // Beyond this a row count is taken as a mistake (one log line) and cut to it.
+  static constexpr unsigned kMaxRows = 1u << 24;
+
   static KvTableView* create(KvTableViewDataSource* dataSource, engine::Size size);
   static KvTableView* create(KvTableViewDataSource* dataSource, engine::Size size, engine::Node* container);
   KvTableView();
@@ -81,7 +84,7 @@ class KvTableView : public engine::ScrollView, public engine::ScrollViewDelegate
   void _moveCellOutOfSight(KvTableViewCell* cell);
 
   // What the table holds now, for callers that check it.
-  int numberOfRows() const { return static_cast<int>(cellPositions_.size()) - 1; }
+  int numberOfRows() const { return rowCount_; }
   const std::vector<KvTableViewCell*>& cellsInUse() const { return cellsUsed_; }
   int freedCellCount() const { return static_cast<int>(cellsFreed_.size()); }
   int maxCellsInUse() const { return maxCellsInUse_; }
@@ -96,6 +99,7 @@ class KvTableView : public engine::ScrollView, public engine::ScrollViewDelegate
   engine::Size askCellSize();
   KvTableViewCell* askCell(int row);
   int callDataHandler(int event, int index, KvTableData* data);
+  float rowStart(int row) const;
 
   // Runs work with the table alive, then what callbacks asked for meanwhile.
   template <class Work>
@@ -118,7 +122,9 @@ class KvTableView : public engine::ScrollView, public engine::ScrollViewDelegate
   std::vector<KvTableViewCell*> cellsUsed_;   // retained, sorted by row
   std::deque<KvTableViewCell*> cellsFreed_;   // retained, oldest first
   std::set<int> indices_;
-  std::vector<float> cellPositions_{0.f};
+  // Every row has the cell size: row i starts at i steps along the scrolling axis.
+  int rowCount_ = 0;
+  float rowStep_ = 0;
   engine::Size cellSize_;
   int fillOrder_ = kKvTableViewFillTopDown;
   KvTableViewCell* touchedCell_ = nullptr;  // retained
