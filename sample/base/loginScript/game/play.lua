@@ -8,6 +8,11 @@
 local play = {}
 
 play.STEP_FRAMES = 600
+-- The login scene's title bar rests from this frame on.
+play.BAR_RESTS = 30
+
+-- The frame being played.
+local now = 0
 
 local function report(text)
   print("play: " .. text)
@@ -45,7 +50,7 @@ end
 
 local function show(game, context)
   return function()
-    require("game.scenes").show(game, context)
+    if game.scene ~= context then require("game.scenes").show(game, context) end
     if game.scene ~= context then return false, "scene " .. context .. " could not be shown" end
   end
 end
@@ -89,7 +94,8 @@ steps[#steps + 1] = {"login", function(game)
       kvhost.key("return")
     end)
   end
-  append(actions, wait("the typed name", function() return game.nameTyped end), shot(game, "login"))
+  append(actions, wait("the typed name", function() return game.nameTyped end),
+    wait("the title bar at rest", function() return now >= play.BAR_RESTS end), shot(game, "login"))
   if not played then append(actions, function() tap(form.start) end) end
   return append(actions, wait("the start button's login", function() return game.playerName ~= nil end))
 end}
@@ -106,8 +112,29 @@ steps[#steps + 1] = {"greeting", function(game)
   }
 end}
 
-steps[#steps + 1] = {"world", function() return missing("the map scene with characters") end}
-steps[#steps + 1] = {"walk", function() return missing("walking along a route") end}
+-- The world scene's characters, once they are there, are game.characters = {player = NODE,
+-- npcs = {NODE...}, monsters = {NODE...}}; the map is the map service's shared one.
+local function characters(game)
+  local all = game.characters
+  return type(all) == "table" and all.player and all.npcs and #all.npcs > 0 and all.monsters and #all.monsters > 0
+end
+
+steps[#steps + 1] = {"world", function(game)
+  local map = KvMapService:instance():getShareMap()
+  return append({
+    show(game, "world"),
+    wait("map 1001 loaded", function() return map:getMapWidth() > 0 end),
+  }, shot(game, "world"), function()
+    if not characters(game) then return false, "map 1001 shows, but no player, NPC and monster are on it yet" end
+  end)
+end}
+
+steps[#steps + 1] = {"walk", function(game)
+  if not characters(game) or not game.characters.walkTo then
+    return missing("a player that walks along a route (game.characters.walkTo)")
+  end
+  return missing("the walk's checks")
+end}
 
 steps[#steps + 1] = {"chat", function(game)
   local chat = require("game.chat")
@@ -123,7 +150,41 @@ steps[#steps + 1] = {"chat", function(game)
   }, shot(game, "chat"))
 end}
 
-steps[#steps + 1] = {"panels", function() return missing("the bag screen") end}
+-- The world's joystick walks the hero; on the bag screen the second tab is tapped, the check box
+-- ticked and the slider moved, whose value the weight bar follows; the grid and the table show.
+steps[#steps + 1] = {"panels", function(game)
+  local bag, joystick = module("game.bag"), module("game.joystick")
+  if not (bag and joystick and joystick.hero) then return missing("the bag screen with the joystick") end
+  local hero, from = joystick.hero, nil
+  local stick = {x = game.origin.x + 120, y = game.origin.y + 120}
+  return append({
+    show(game, "world"),
+    function()
+      from = hero:getPositionX() + hero:getPositionY()
+      kvhost.touch("began", 1, stick.x, stick.y)
+      kvhost.touch("moved", 1, stick.x + 50, stick.y + 40)
+    end,
+    wait("the hero walking up and right", function()
+      kvhost.touch("moved", 1, stick.x + 50, stick.y + 40)
+      return hero:getPositionX() + hero:getPositionY() > from + 20
+    end),
+    function() kvhost.touch("ended", 1, stick.x + 50, stick.y + 40) end,
+    show(game, "bag"),
+    function()
+      local first = bag.tabs:getSelControl()
+      if not first then return false, "the bag's tabs have none selected" end
+      local at = first:getParent():convertToWorldSpace(Point(first:getPositionX(), first:getPositionY()))
+      local second = first:getContentSize().width + 8
+      kvhost.touch("began", 1, at.x + second, at.y)
+      kvhost.touch("ended", 1, at.x + second, at.y)
+      tap(bag.box)
+      bag.slider:setValue(0.75)
+    end,
+    wait("the second tab", function() return bag.tabs:getSelIndex() == 1 end),
+    wait("the ticked check box", function() return bag.box:getSelect() end),
+    wait("the weight bar at the slider's 75", function() return bag.weight:getCurrentNumber() == 75 end),
+  }, shot(game, "panels"))
+end}
 
 steps[#steps + 1] = {"report", function(game)
   local screen = require("game.report")
@@ -156,6 +217,7 @@ end
 
 -- Runs the current step's actions as far as they go this frame.
 function play.tick(game, frame)
+  now = frame
   if not current then return end
   if current > #steps then
     report(string.format("%d of %d steps ok", passed, #steps))
