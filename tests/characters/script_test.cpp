@@ -73,6 +73,7 @@ TEST_F(CharacterScripts, TheNotifyHandlerReceivesSpriteActionAndEventType) {
         "hero:setAnimNotifyScriptHandler(function(event)\n"
         "  seen[#seen + 1] = event:getCurAction() .. ':' .. event:getNotify() .. ':' ..\n"
         "    tostring(event:getSprite() == hero)\n"
+        "  kept = event\n"
         "  if event:getNotify() == kMovementEventLoopComplete then hero:removeFromParentAndCleanup(true) end\n"
         "end)\n"
         "hero:changeAction(9, 1.0, true)\n");
@@ -80,6 +81,8 @@ TEST_F(CharacterScripts, TheNotifyHandlerReceivesSpriteActionAndEventType) {
     EXPECT_EQ(eval("seen[1]"), "9:0:true");
     EXPECT_EQ(eval("seen[#seen]"), "9:2:true");
     EXPECT_EQ(eval("Director:getInstance():getRunningScene():getChildrenCount()"), "0");
+    // A notification kept past its frame still reads, and so does the sprite it holds.
+    EXPECT_EQ(eval("kept:getNotify() .. ':' .. kept:getSprite():getActionId()"), "2:9");
 }
 
 TEST_F(CharacterScripts, FacingsAndTheirCodes) {

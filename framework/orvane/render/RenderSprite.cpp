@@ -6,9 +6,11 @@
 #include "engine/gl/GLProgram.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
+#include "tolua++.h"
 #include "framework/orvane/map/Map.h"
 #include "framework/orvane/render/KvModelResConfig.h"
 #include "framework/orvane/render/KvRenderSprite.h"
+#include "framework/orvane/render/KvSpriteAnimNotifyEvent.h"
 #include "framework/orvane/render/RenderScene.h"
 
 namespace core {
@@ -202,14 +204,15 @@ void RenderSprite::visit() {
 
 void RenderSprite::onBodyEvent(int action, int type) {
     if (!m_notifyHandler) return;
-    // The handler may remove this sprite; it lives until the call is over.
-    retain();
-    m_notification = KvSpriteAnimNotifyEvent(this, action, type);
-    m_notifyHandler.engine()->getLuaStack()->callHandler(m_notifyHandler.get(), [this](engine::LuaStack& s) {
-        s.pushObject(&m_notification, "KvSpriteAnimNotifyEvent");
+    // The script gets a notification of its own (freed by its collector) that holds this sprite, so
+    // the handler may remove the sprite and a kept notification never points at a freed one.
+    auto* event = new KvSpriteAnimNotifyEvent(this, action, type);
+    m_notifyHandler.engine()->getLuaStack()->callHandler(m_notifyHandler.get(), [event](engine::LuaStack& s) {
+        lua_State* L = s.getLuaState();
+        tolua_pushusertype(L, event, "KvSpriteAnimNotifyEvent");
+        tolua_register_gc(L, lua_gettop(L));
         return 1;
     });
-    release();
 }
 
 }  // namespace core

@@ -8,7 +8,6 @@
 #include "engine/math/Geometry.h"
 #include "engine/scene/NodeRGBA.h"
 #include "engine/script/ScriptHandler.h"
-#include "framework/orvane/render/KvSpriteAnimNotifyEvent.h"
 
 class KvRenderSprite;
 
@@ -98,7 +97,6 @@ private:
     uint8_t m_baseAlpha = 255;
     KvRenderSprite* m_body = nullptr;
     engine::GLProgram* m_program = nullptr;
-    KvSpriteAnimNotifyEvent m_notification;
 };
 
 }  // namespace core
