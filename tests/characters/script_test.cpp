@@ -85,6 +85,25 @@ TEST_F(CharacterScripts, TheNotifyHandlerReceivesSpriteActionAndEventType) {
     EXPECT_EQ(eval("kept:getNotify() .. ':' .. kept:getSprite():getActionId()"), "2:9");
 }
 
+TEST_F(CharacterScripts, AQueuedCharacterReachesItsHandlerWithItsLayerTag) {
+    run("map = KvMap:new(); map:init()\n"
+        "got = ''\n"
+        "local hero = RpgSprite:create(); hero:load(12, 0)\n"
+        "map:enterMapAsyn(hero, function(node, tag)\n"
+        "  got = tostring(tag)\n"
+        "  map:enterMap(node, tag, false)\n"
+        "end, eRenderLayer_Effect, false)\n"
+        "local marker = Node:create()\n"
+        "map:enterMapAsyn(marker, nil, eRenderLayer_SpriteBackground, false)\n"
+        "layers = map:getRenderScene()\n");
+    EXPECT_EQ(eval("layers:getChildByTag(eRenderLayer_SpriteBackground):getChildrenCount()"), "1");
+    EXPECT_EQ(eval("got"), "");
+    frames(2);
+    EXPECT_EQ(eval("got"), "2");
+    EXPECT_EQ(eval("layers:getChildByTag(eRenderLayer_Effect):getChildrenCount()"), "1");
+    run("map:delete()");
+}
+
 TEST_F(CharacterScripts, FacingsAndTheirCodes) {
     EXPECT_EQ(eval("eDir_Up .. eDir_LeftUp .. eDir_Left .. eDir_LeftDown .. eDir_Down .. eDir_RightDown"
                    " .. eDir_Right .. eDir_RightUp .. eDir_UnKnow"),

@@ -1,7 +1,9 @@
 #include "framework/orvane/render/RenderSprite.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "engine/base/Array.h"
 #include "engine/base/Log.h"
 #include "engine/gl/GLProgram.h"
 #include "engine/script/LuaEngine.h"
@@ -67,6 +69,19 @@ int RenderSprite::getModelId() const { return m_body ? m_body->getModelId() : 0;
 
 void RenderSprite::clear() {
     if (m_body) m_body->reset();
+}
+
+void RenderSprite::removeScriptChildren() {
+    engine::Node* head = getHeadNode();
+    if (head) head->removeAllChildrenWithCleanup(true);
+    std::vector<engine::Node*> added;
+    if (engine::Array* children = getChildren()) {
+        for (unsigned i = 0; i < children->count(); ++i) {
+            auto* child = static_cast<engine::Node*>(children->objectAtIndex(i));
+            if (child != head && child != m_body) added.push_back(child);
+        }
+    }
+    for (engine::Node* child : added) removeChild(child, true);
 }
 
 void RenderSprite::reset() {

@@ -44,6 +44,9 @@ public:
     int getModelId() const;
     void clear();
     void reset();
+    // Drops what scripts hung on this sprite (its other children and the head node's), keeping the
+    // head node and the body, so a pooled sprite comes back as it was made.
+    void removeScriptChildren();
 
     // 0 up, clockwise to 7 up-left, as a route reports them; other values keep the facing.
     void setAngle(int angle);
