@@ -2,15 +2,21 @@
 // (an event kept past the call is refused), and wrong selves reported as Lua errors.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "framework/orvane/map/GlMapFactory.h"
 #include "framework/orvane/map/KvMap.h"
 #include "framework/orvane/map/KvMapService.h"
+#include "framework/orvane/render/RenderScene.h"
+#include "framework/orvane/render/RenderSceneLayerBase.h"
 #include "framework/orvane/script/KvScriptManager.h"
 #include "tests/support/Bindings.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/LuaFixture.h"
+#include "tests/support/TempDir.h"
 
 void kvlua_open_orvane_render_lua(lua_State* L);
 
@@ -32,9 +38,75 @@ protected:
         engine::PoolManager::sharedPoolManager()->drain();
         cmap::GlMapFactory::Destroy();
     }
+    // The sample's map 1001 with its index, tables and pictures, as loose files of the bundle.
+    void bundleSampleMap() {
+        for (const char* file : {"config/mapIndex.csv", "config/static.csv"})
+            env.writeBundle(file, kvtest::readFile(std::string(KV_SAMPLE_SOURCE_DIR) + "/base/" + file));
+        std::vector<std::string> built = {"maps/1001.cm"};
+        for (const char* picture : {"ground/00001", "ground/00002", "ground/00003", "ground/00004", "trees/00001",
+                                    "trees/00002", "trees/00003", "trees/00010"})
+            built.push_back(std::string("map/") + picture + ".png");
+        for (const std::string& file : built) env.writeBundle(file, kvtest::readFile(std::string(KV_SAMPLE_DIR) + "/" + file));
+    }
+    // Frames until the script's flag is set (or a generous number of them passed).
+    bool framesUntil(const std::string& flag) {
+        engine::Director* director = engine::Director::getInstance();
+        director->startAnimation();
+        for (int frame = 0; frame < 600 && eval(flag) != "true"; ++frame) director->mainLoop(0.016f);
+        return eval(flag) == "true";
+    }
     kvtest::EngineEnv env;
     kvtest::GLContext gl;
 };
+
+TEST_F(FacadeScripts, MapPicturesLoadAroundTheViewAndTheScriptIsToldOnce) {
+    bundleSampleMap();
+    run("service = KvMapService:instance()\n"
+        "assert(service:startUp('config/mapIndex.csv'))\n"
+        "loaded = 0\n"
+        "service:setScriptHandler(function() loaded = loaded + 1 end)\n"
+        "map = service:getShareMap()\n"
+        "assert(map:loadMap(1001))\n"
+        "map:setViewCenter(640, 384)\n"  // cell (2, 1), a 64 x 64 view
+        "map:OnMapDataLoaded()\n"
+        "scene = map:getRenderScene()\n"
+        "done = function() return loaded > 0 end");
+    ASSERT_TRUE(framesUntil("done()"));
+    EXPECT_EQ(eval("loaded"), "1");
+    core::RenderScene* scene = KvMapService::instance()->getShareMap()->getRenderScene();
+    const int built = scene->getBuiltCellCount();
+    EXPECT_GT(built, 0);
+    EXPECT_EQ(scene->getLoadedCellCount(), built);  // every built cell of this map has a picture
+    EXPECT_TRUE(scene->isCellBuilt(2, 1));
+    EXPECT_FALSE(scene->isCellBuilt(7, 4));
+    EXPECT_EQ(eval("scene:getBuiltCellCount() == " + std::to_string(built) + " and scene:isCellBuilt(2, 1)"), "true");
+}
+
+TEST_F(FacadeScripts, NodesPlacedByCellShowWhileTheirCellIsBuilt) {
+    bundleSampleMap();
+    // Cells are built as the map is drawn.
+    run("service = KvMapService:instance()\n"
+        "assert(service:startUp('config/mapIndex.csv'))\n"
+        "map = service:getShareMap()\n"
+        "assert(map:loadMap(1001))\n"
+        "function look(x, y) map:setViewCenter(x, y); map:getRenderScene():visit() end\n"
+        "look(1700, 1100)\n"
+        "node = Node:create()\n"
+        "node:setPosition(600, 300)\n"  // cell (2, 1), far from the view
+        "placed = map:enterMap(node, eRenderLayer_Effect, true)\n"
+        "outside = Node:create()\n"
+        "outside:setPosition(5000, 5000)\n"
+        "refused = not map:enterMap(outside, eRenderLayer_Effect, true)");
+    EXPECT_EQ(eval("placed and refused"), "true");
+    EXPECT_TRUE(log_.contains("no tile layer cell at 5000,5000"));
+    KvMap* map = KvMapService::instance()->getShareMap();
+    EXPECT_EQ(eval("node:getParent() == nil"), "true");
+    run("look(640, 384)");
+    EXPECT_EQ(eval("node:getParent() ~= nil and node:getTag()"), "2");
+    EXPECT_EQ(map->getLayer(eRenderLayer_Effect)->getChildrenCount(), 1u);
+    run("look(1700, 1100)");
+    EXPECT_EQ(eval("node:getParent() == nil"), "true");
+}
 
 TEST_F(FacadeScripts, TheServiceHandsOutItsOneMap) {
     env.writeBundle("index.csv", "@type,name\n");

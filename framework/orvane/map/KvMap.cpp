@@ -40,6 +40,8 @@ KvMap::~KvMap() {
         m_spriteModule->release();
     }
     if (m_scene) {
+        // Whoever else holds the scene keeps a map that no longer reports here.
+        m_scene->getMap()->SetSpriteSink(nullptr);
         m_scene->removeFromParentAndCleanup(true);
         m_scene->release();
     }
@@ -55,6 +57,7 @@ void KvMap::init() {
             m_scene->addChild(layer, kLayerPlaces[tag].z, tag);
             m_layers[tag] = layer;
         }
+        m_scene->getMap()->SetSpriteSink(this);
     }
     if (!m_spriteModule) {
         m_spriteModule = KvRenderSpriteModule::create();
@@ -218,16 +221,17 @@ bool KvMap::enterMap(engine::Node* node, int layerTag, bool byCell) {
             engine::log("KvMap::enterMap: no layer has tag %d", layerTag);
             return false;
         }
-        engine::log("KvMap::enterMap: placing by cell is not available");
+        if (m_scene->getMap()->addSprite(node, layerTag)) return true;
+        engine::log("KvMap::enterMap: no tile layer cell at %.0f,%.0f", node->getPositionX(), node->getPositionY());
         return false;
     }
-    return EnterMap(node, layerTag);
+    return place(node, layerTag);
 }
 
-bool KvMap::EnterMap(engine::Node* node, int layerTag) {
+bool KvMap::place(engine::Node* node, int layerTag) {
     core::RenderSceneLayerBase* layer = getLayer(layerTag);
     if (!node || !layer) {
-        engine::log("KvMap::EnterMap: %s", node ? "no layer has that tag" : "no node");
+        engine::log("KvMap::enterMap: %s", node ? "no layer has that tag" : "no node");
         return false;
     }
     node->retain();
@@ -237,12 +241,20 @@ bool KvMap::EnterMap(engine::Node* node, int layerTag) {
     return true;
 }
 
-bool KvMap::LeaveMap(engine::Node* node) {
+bool KvMap::unplace(engine::Node* node) {
     if (!node || !node->getParent()) return false;
     core::RenderSceneLayerBase* layer = getLayer(node->getTag());
     if (!layer) return false;
     layer->removeChild(node, true);
     return true;
+}
+
+void KvMap::EnterMap(engine::Node* node, int layerTag) { place(node, layerTag); }
+
+void KvMap::LeaveMap(engine::Node* node) { unplace(node); }
+
+void KvMap::setMapLoadingCallback(cmap::IMapLoadingCompleteEvent* event) {
+    if (m_scene) m_scene->getMap()->SetMapLoadingEvent(event);
 }
 
 bool KvMap::leaveMap(engine::Node* node) {
@@ -251,7 +263,7 @@ bool KvMap::leaveMap(engine::Node* node) {
         m_spriteModule->removeLoadObject(node);
         return true;
     }
-    return LeaveMap(node);
+    return unplace(node);
 }
 
 void KvMap::setViewCenter(int x, int y) {
@@ -328,5 +340,5 @@ void KvMap::dettach() {
 }
 
 void KvMap::OnMapDataLoaded() {
-    (void)m_scene;
+    if (m_scene) m_scene->getMap()->OnMapDataLoaded();
 }

@@ -10,6 +10,7 @@
 
 #include "engine/script/ScriptHandler.h"
 #include "framework/orvane/map/ISqlReadStreamCallBack.h"
+#include "framework/orvane/map/iMapSpriteSink.h"
 #include "framework/orvane/utils/KvPoint.h"
 
 namespace core {
@@ -19,6 +20,9 @@ class RenderSprite;
 }  // namespace core
 namespace engine {
 class Node;
+}
+namespace cmap {
+class IMapLoadingCompleteEvent;
 }
 class KvMapLoadInterface;
 class KvRenderSpriteModule;
@@ -35,7 +39,7 @@ enum eMapRenderDelMode {
 };
 enum eMapTouchEvent { eMapTouchEventBegin = 0, eMapTouchEventMove = 1, eMapTouchEventEnd = 2 };
 
-class KvMap : public ISqlReadStreamCallBack {
+class KvMap : public ISqlReadStreamCallBack, public cmap::iMapSpriteSink {
 public:
     static constexpr int kLayerCount = 3;
 
@@ -44,7 +48,8 @@ public:
     KvMap(const KvMap&) = delete;
     KvMap& operator=(const KvMap&) = delete;
 
-    // Makes the render scene with its layers and the sprite load module, once.
+    // Makes the render scene with its layers and the sprite load module, once. Steps of a load and
+    // sprite modes that concern character models join with the model half of the facade.
     void init();
     // Empties the sprite layers and reads the map file of that id; false (the map unchanged) when
     // the file is missing or empty.
@@ -53,7 +58,8 @@ public:
     bool loadMap(KvMapLoadInterface* data);
     bool saveMap(int id);
     // A missing node, or a tag that names no layer, is refused. byCell hands the node to the
-    // current tile layer, which shows it while its cell is built.
+    // current tile layer, which shows it while its cell is built; refused without a tile layer or
+    // outside its grid.
     bool enterMap(engine::Node* node, int layerTag, bool byCell);
     // Drops a node still waiting in the sprite load module, or takes it out of its tag's layer.
     bool leaveMap(engine::Node* node);
@@ -109,15 +115,20 @@ public:
     void OnMapDataLoaded();
 
     void onBinaryFileLoad(MemoryStream& stream) override;
-    // Straight into the layer of the tag (z 0), or out of it.
-    bool EnterMap(engine::Node* node, int layerTag);
-    bool LeaveMap(engine::Node* node);
+    // Straight into the layer of the tag (z 0), or out of it; also where the tile layer's cell
+    // sprites go as their cells are built and dropped.
+    void EnterMap(engine::Node* node, int layerTag) override;
+    void LeaveMap(engine::Node* node) override;
+    // Not owned; told once the pictures OnMapDataLoaded asked for are loaded.
+    void setMapLoadingCallback(cmap::IMapLoadingCompleteEvent* event);
     std::string getMapName() const;
     int getMapId() const;
     // Null for a tag that names no layer, or before init.
     core::RenderSceneLayerBase* getLayer(int layerTag) const;
 
 private:
+    bool place(engine::Node* node, int layerTag);
+    bool unplace(engine::Node* node);
     // What every map load does before the file is read.
     void clearForLoad();
     // The first of a pool or cache without what scripts hung on it, or a new one; retained.

@@ -6,6 +6,8 @@
 #include "engine/base/Array.h"
 #include "engine/director/Director.h"
 #include "engine/math/MatrixStack.h"
+#include "framework/orvane/map/Background.h"
+#include "framework/orvane/map/BackgroundShow.h"
 #include "framework/orvane/map/GlMapFactory.h"
 #include "framework/orvane/map/Map.h"
 #include "framework/orvane/map/ReadMapFile.h"
@@ -59,6 +61,7 @@ void RenderScene::update(float dt) {
         if (ms >= 0.0 && ms <= std::numeric_limits<unsigned int>::max())
             cmap::SpriteMove::scurrenttime += static_cast<unsigned int>(ms);
     }
+    m_map->Tick();
 }
 
 void RenderScene::addChild(engine::Node* node, int z, int tag) {
@@ -105,6 +108,27 @@ void RenderScene::visit() {
     if (director->getProjection() != previousKind) director->setProjection(previousKind);
     director->setProjectionMatrix(previous);
     modelView.pop();
+}
+
+}  // namespace core
+
+namespace core {
+
+int RenderScene::getBuiltCellCount() const {
+    const cmap::Background* tiles = m_map->GetCurrentTileLayer();
+    return tiles ? static_cast<int>(tiles->GetBuiltCells().size()) : 0;
+}
+
+bool RenderScene::isCellBuilt(int col, int row) const {
+    const cmap::Background* tiles = m_map->GetCurrentTileLayer();
+    return tiles && tiles->IsCellBuilt(col, row);
+}
+
+int RenderScene::getLoadedCellCount() const {
+    const cmap::Background* tiles = m_map->GetCurrentTileLayer();
+    // A tile layer's show holds one entry per built cell with a picture.
+    const auto* show = tiles ? dynamic_cast<const cmap::BackgroundShow*>(tiles->GetShow()) : nullptr;
+    return show ? static_cast<int>(show->GetCount() - show->GetMissingCount()) : 0;
 }
 
 }  // namespace core

@@ -37,6 +37,12 @@ public:
     void setViewCenter(unsigned int x, unsigned int y);
     void visit() override;
 
+    // The current tile layer's cells (0 without one): those built, and those built whose picture
+    // has arrived.
+    int getBuiltCellCount() const;
+    bool isCellBuilt(int col, int row) const;
+    int getLoadedCellCount() const;
+
 private:
     std::unique_ptr<cmap::Map> m_map;
     // Where the camera's eye was put last.
