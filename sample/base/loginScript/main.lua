@@ -18,7 +18,7 @@ print(string.format("sample: visible %.2f x %.2f", game.size.width, game.size.he
 -- In start order; each may have start(game) and tick(game, frame). Add a module by naming it here.
 local function startModules()
   local modules = {}
-  for _, name in ipairs({"game.scenes", "game.connect", "game.demo"}) do
+  for _, name in ipairs({"game.scenes", "game.connect", "game.demo", "game.characters"}) do
     modules[#modules + 1] = require(name)
   end
   for _, module in ipairs(modules) do

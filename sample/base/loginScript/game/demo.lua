@@ -31,7 +31,7 @@ function demo.tick(game, frame)
     kvhost.touch("ended", 1, x, y)
   end
   if frame == worldShot then shot(game, "world") end
-  if frame >= last and not game.connecting then
+  if frame >= last and not game.connecting and not game.walking then
     print(string.format("sample: %d frames shown, scene %s", frame, game.scene or "none"))
     if game.args.shot then kvhost.screenshot(game.args.shot) end
     os.exit(0)
