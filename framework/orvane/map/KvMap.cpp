@@ -9,10 +9,12 @@
 #include "framework/orvane/map/KvTouchEvent.h"
 #include "framework/orvane/map/Map.h"
 #include "framework/orvane/map/SpriteMove.h"
+#include "framework/orvane/render/KvModelResConfig.h"
 #include "framework/orvane/render/KvRenderSpriteModule.h"
 #include "framework/orvane/render/KvResourceLoad.h"
 #include "framework/orvane/render/RenderScene.h"
 #include "framework/orvane/render/RenderSceneLayer.h"
+#include "framework/orvane/render/RpgSprite.h"
 #include "framework/orvane/stream/MemoryStream.h"
 
 namespace {
@@ -29,6 +31,10 @@ constexpr LayerPlace kLayerPlaces[KvMap::kLayerCount] = {{0, true}, {-1, false},
 KvMap::KvMap() = default;
 
 KvMap::~KvMap() {
+    KvRenderSpriteModule::setPlacer(nullptr);
+    for (core::RenderSprite* sprite : m_spritesInUse) sprite->release();
+    for (core::RenderSprite* sprite : m_freeSprites) sprite->release();
+    releaseModelCache();
     if (m_spriteModule) {
         KvResourceLoad::sharedResourceLoadCache()->removeLoadingModule(m_spriteModule);
         m_spriteModule->release();
@@ -57,13 +63,119 @@ void KvMap::init() {
         m_spriteModule = KvRenderSpriteModule::create();
         m_spriteModule->retain();
         KvResourceLoad::sharedResourceLoadCache()->addLoadingModuleRetained(m_spriteModule);
+        // Queued nodes without a handler are placed by the facade at the layer of their tag.
+        KvRenderSpriteModule::setPlacer([this](engine::Node* node, int layerTag) { EnterMap(node, layerTag); });
     }
 }
 
 void KvMap::clearForLoad() {
+    // NPC sprites stay alive for the next map.
+    m_freeSprites.splice(m_freeSprites.end(), m_spritesInUse);
     for (core::RenderSceneLayerBase* layer : m_layers)
         if (layer) layer->removeAllChildren();
     if (m_spriteModule) m_spriteModule->clearAllObject();
+    releaseModelCache();
+    KvModelResConfig::sharedKvModelResConfig()->resetKvRecord();
+}
+
+void KvMap::releaseModelCache() {
+    for (auto& entry : m_modelCache)
+        for (core::RenderSprite* sprite : entry.second) sprite->release();
+    m_modelCache.clear();
+}
+
+core::RenderSprite* KvMap::reuse(std::list<core::RenderSprite*>* from) {
+    if (!from || from->empty()) {
+        core::RenderSprite* sprite = core::RpgSprite::create();
+        sprite->retain();
+        return sprite;
+    }
+    core::RenderSprite* sprite = from->front();
+    from->pop_front();
+    sprite->removeScriptChildren();
+    return sprite;
+}
+
+core::RenderSprite* KvMap::enterMap(int modelId, int x, int y, int, int layerTag, int mode) {
+    if (!getLayer(layerTag)) {
+        engine::log("KvMap::enterMap(%d): no layer has tag %d", modelId, layerTag);
+        return nullptr;
+    }
+    if (mode == eMapRenderDelMode_NPC) {
+        core::RenderSprite* sprite = reuse(&m_freeSprites);
+        m_spritesInUse.push_back(sprite);
+        sprite->setPosition(static_cast<float>(x), static_cast<float>(y));
+        if (sprite->load(modelId, 0)) {
+            sprite->changeModel(modelId);
+            // Without a tile layer to carry it the sprite stands in the layer itself.
+            if (!enterMap(sprite, layerTag, true)) EnterMap(sprite, layerTag);
+        } else {
+            EnterMap(sprite, layerTag);
+        }
+        return sprite;
+    }
+    if (mode == eMapRenderDelMode_Monster) {
+        // Out of the cache: a sprite handed out is on the map, and only leaveMap puts it back.
+        auto cached = m_modelCache.find(modelId);
+        core::RenderSprite* sprite = reuse(cached == m_modelCache.end() ? nullptr : &cached->second);
+        if (cached != m_modelCache.end() && cached->second.empty()) m_modelCache.erase(cached);
+        sprite->load(modelId, m_defaultId);
+        sprite->setPosition(static_cast<float>(x), static_cast<float>(y));
+        EnterMap(sprite, layerTag);
+        sprite->autorelease();  // the layer holds it now
+        return sprite;
+    }
+    return nullptr;
+}
+
+bool KvMap::enterMapAsyn(engine::Node* node, engine::ScriptHandler handler, int layerTag, bool byCell) {
+    if (!node) return false;
+    node->setTag(layerTag);
+    if (handler && m_spriteModule) {
+        m_spriteModule->addLoadObject(node, std::move(handler));
+        return true;
+    }
+    enterMap(node, layerTag, byCell);
+    return true;
+}
+
+bool KvMap::leaveMap(engine::Node* node, int mode) {
+    if (!node || mode != eMapRenderDelMode_Monster) return false;
+    if (auto* sprite = dynamic_cast<core::RenderSprite*>(node)) {
+        sprite->retain();
+        m_modelCache[sprite->getModelId()].push_back(sprite);
+    }
+    if (m_spriteModule && m_spriteModule->hasLoadObject(node)) {
+        m_spriteModule->removeLoadObject(node);
+        return true;
+    }
+    LeaveMap(node);
+    return true;
+}
+
+bool KvMap::leaveMap(core::RenderSprite* sprite) {
+    if (!sprite) return false;
+    sprite->removeFromParentAndCleanup(true);
+    return true;
+}
+
+bool KvMap::loadCharacterModel(int modelId, int mode) {
+    if (mode != eMapRenderDelMode_Monster || m_modelCache.count(modelId)) return false;
+    core::RenderSprite* sprite = core::RpgSprite::create();
+    if (!sprite->load(modelId, m_defaultId)) {
+        engine::log("KvMap::loadCharacterModel(%d): the model does not load", modelId);
+        return false;
+    }
+    sprite->changeAction(0, 1.f, true);
+    sprite->changeAction(9, 1.f, true);
+    sprite->retain();
+    m_modelCache[modelId].push_back(sprite);
+    return true;
+}
+
+size_t KvMap::getCachedModelCount(int modelId) const {
+    auto it = m_modelCache.find(modelId);
+    return it == m_modelCache.end() ? 0 : it->second.size();
 }
 
 bool KvMap::loadMap(int mapId) {

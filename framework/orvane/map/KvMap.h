@@ -4,6 +4,8 @@
 // Leans on the render scene, the game resource, the walkability grid and the resource loader.
 #pragma once
 
+#include <list>
+#include <map>
 #include <string>
 
 #include "engine/script/ScriptHandler.h"
@@ -14,6 +16,7 @@
 namespace core {
 class RenderScene;
 class RenderSceneLayerBase;
+class RenderSprite;
 }  // namespace core
 namespace engine {
 class Node;
@@ -60,6 +63,24 @@ public:
     bool enterMap(engine::Node* node, int layerTag, bool byCell);
     // Drops a node still waiting in the sprite load module, or takes it out of its tag's layer.
     bool leaveMap(engine::Node* node);
+
+    // The model half: character sprites made, loaded and placed by model id. Mode 0 (NPC) reuses the
+    // facade's pool and places by cell; mode 1 (monster) takes a sprite out of the model cache and
+    // places it in the layer; other modes make nothing. z is not used.
+    core::RenderSprite* enterMap(int modelId, int x, int y, int z, int layerTag, int mode);
+    // With a handler: queued in the sprite load module, the handler placing it when the loader gets
+    // there; without: enterMap(node, layerTag, byCell) at once.
+    bool enterMapAsyn(engine::Node* node, engine::ScriptHandler handler, int layerTag, bool byCell);
+    // Mode 1: a character sprite goes back to the model cache (anything else is left alone) and off
+    // the map; other modes leave the node where it is.
+    bool leaveMap(engine::Node* node, int mode);
+    bool leaveMap(core::RenderSprite* sprite);
+    // Mode 1, once per model: a cached sprite loaded with the default id, its actions 0 and 9 played.
+    bool loadCharacterModel(int modelId, int mode);
+    void setDefaultId(int id) { m_defaultId = id; }
+    int getDefaultId() const { return m_defaultId; }
+    // Sprites the model cache holds for the model.
+    size_t getCachedModelCount(int modelId) const;
 
     void setViewCenter(int x, int y);
     int getViewCenterX() const;
@@ -110,6 +131,9 @@ private:
     bool unplace(engine::Node* node);
     // What every map load does before the file is read.
     void clearForLoad();
+    // The first of a pool or cache without what scripts hung on it, or a new one; retained.
+    core::RenderSprite* reuse(std::list<core::RenderSprite*>* from);
+    void releaseModelCache();
     struct TouchOffset {
         int x = -1;
         int y = -1;
@@ -122,4 +146,9 @@ private:
     engine::ScriptHandler m_handler;
     TouchOffset m_beginOffset;
     TouchOffset m_endOffset;
+    // NPC sprites in use and free for reuse, and the monster cache by model id; all retained.
+    std::list<core::RenderSprite*> m_spritesInUse;
+    std::list<core::RenderSprite*> m_freeSprites;
+    std::map<int, std::list<core::RenderSprite*>> m_modelCache;
+    int m_defaultId = 0;
 };

@@ -7,6 +7,7 @@
 #include "framework/orvane/map/GlMapFactory.h"
 #include "framework/orvane/map/iImageSetInfo.h"
 #include "framework/orvane/render/KvLoadConfigModule.h"
+#include "framework/orvane/render/KvModelResConfig.h"
 #include "framework/orvane/render/KvResourceLoad.h"
 #include "framework/orvane/utils/CsvReader.h"
 
@@ -22,10 +23,13 @@ struct Table {
     RowHandler handler;
 };
 
-// The configuration tables an index may name (compared exactly); other names are skipped. The
-// model tables join this list with the model configuration.
+// The configuration tables an index may name (compared exactly); other names are skipped.
 const Table kTables[] = {
     {"config/static.csv", &MapResouceManager::onStaticLoad},
+    {"config/modelConfig.csv", &MapResouceManager::onModelConfigLoad},
+    {"config/modelId.csv", &MapResouceManager::onModelIdLoad},
+    {"config/actionConfig.csv", &MapResouceManager::onActionConfigLoad},
+    {"config/weaponOffset.csv", &MapResouceManager::onWeaponOffsetLoad},
 };
 
 }  // namespace
@@ -103,4 +107,28 @@ void MapResouceManager::onStaticLoad(engine::Node*, void* row) {
     if (id == 0) engine::checkFailed("framework/orvane/map/MapResouceManager", "onStaticLoad", 64);
     if (m_images)
         m_images->SetStaticImage(id, reader.readAsString("path", "").c_str(), reader.readAsString("type", "").c_str());
+}
+
+void MapResouceManager::onModelConfigLoad(engine::Node*, void* row) {
+    const auto& reader = *static_cast<CsvReader*>(row);
+    KvModelResConfig::sharedKvModelResConfig()->setModelType(static_cast<int8_t>(reader.readAsInt("modelId", 0)),
+                                                             reader.readAsString("path", ""),
+                                                             reader.readAsString("filename", ""));
+}
+
+void MapResouceManager::onModelIdLoad(engine::Node*, void* row) {
+    KvModelResConfig::sharedKvModelResConfig()->setModelId(static_cast<CsvReader*>(row)->readAsInt("id", 0));
+}
+
+void MapResouceManager::onActionConfigLoad(engine::Node*, void* row) {
+    const auto& reader = *static_cast<CsvReader*>(row);
+    KvModelResConfig::sharedKvModelResConfig()->setActionConfig(reader.readAsInt("actionId", 0),
+                                                                static_cast<int8_t>(reader.readAsInt("modelId", 0)));
+}
+
+void MapResouceManager::onWeaponOffsetLoad(engine::Node*, void* row) {
+    const auto& reader = *static_cast<CsvReader*>(row);
+    KvModelResConfig::sharedKvModelResConfig()->setModelOffset(reader.readAsInt("actionId", 0),
+                                                               static_cast<int16_t>(reader.readAsInt("offsetX", 0)),
+                                                               static_cast<int16_t>(reader.readAsInt("offsetY", 0)));
 }

@@ -26,6 +26,11 @@ public:
     // Row handlers, one CsvReader* row each.
     void onIndexLoad(engine::Node* node, void* row);
     void onStaticLoad(engine::Node* node, void* row);
+    // The model tables, into the model configuration.
+    void onModelConfigLoad(engine::Node* node, void* row);
+    void onModelIdLoad(engine::Node* node, void* row);
+    void onActionConfigLoad(engine::Node* node, void* row);
+    void onWeaponOffsetLoad(engine::Node* node, void* row);
 
     // A map directory is taken only when it is relative and has no ".." part: the index comes
     // from a package, and a patched one must not point the map reader anywhere else.

@@ -52,7 +52,7 @@ function demo.tick(game, frame)
     kvhost.touch("ended", 1, x, y)
   end
   if frame == worldShot then shot(game, "world") end
-  if frame >= last and not game.connecting then finish(game, frame) end
+  if frame >= last and not game.connecting and not game.walking then finish(game, frame) end
 end
 
 return demo
