@@ -18,8 +18,6 @@
 namespace {
 
 const char* const kSteps[] = {"update", "login", "greeting", "world", "walk", "chat", "panels", "report"};
-// Steps whose features are in the sample; the others report a failure until theirs land.
-const char* const kBuilt[] = {"update", "login", "greeting", "chat", "panels"};
 const char kTypedChat[] = "Meet at the gate <b>\xe5\x9f\x8e\xe9\x97\xa8</b> & bring 2 potions";
 
 // The greeting's answer as the game server sends it: one string, 16-bit big-endian length first.
@@ -54,13 +52,14 @@ struct Playthrough {
 
   bool serversUp() const { return game->ok() && http->ok() && smtp->ok(); }
 
-  void run() {
+  // passwordFile: the one the client reads (the server's own by default).
+  void run(const std::string& passwordFile = "smtp.password") {
     const std::string cmd =
         std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 240 --data " + dir.file("data") +
         " --arg play=auto --arg shots=" + dir.file("shots") + " --arg server=127.0.0.1:" + std::to_string(game->port()) +
         " --arg update=http://127.0.0.1:" + std::to_string(http->port()) + " --ca-file " + dir.file("smtp/ca.pem") +
         " --arg mail=smtp://127.0.0.1:" + std::to_string(smtp->port()) +
-        " --arg mailuser=kv --arg mailpasswordfile=" + dir.file("smtp.password") + " --arg mailto=dev@localhost" +
+        " --arg mailuser=kv --arg mailpasswordfile=" + dir.file(passwordFile) + " --arg mailto=dev@localhost" +
         " 2>" + dir.file("log.txt");
     const int raw = std::system(cmd.c_str());
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -93,31 +92,21 @@ int pixelsNear(const std::string& png, int top, int bottom, int r, int g, int b)
   return count;
 }
 
-TEST(SamplePlaythrough, EveryStepReportsOnceAndTheSummaryAndStatusFollow) {
+TEST(SamplePlaythrough, EveryStepPassesOnceAndLeavesItsPicture) {
   Playthrough play;
   ASSERT_TRUE(play.serversUp());
   play.run();
 
-  int passed = 0;
   for (const char* step : kSteps) {
-    const std::string result = play.outcome(step);
-    ASSERT_FALSE(result.empty()) << "no line for " << step << "\n" << play.log;
-    const std::string prefix = std::string("play: ") + step + " ";
-    size_t lines = 0;
-    for (size_t at = play.log.find(prefix); at != std::string::npos; at = play.log.find(prefix, at + 1)) ++lines;
-    EXPECT_EQ(lines, 1u) << step;
-    if (result == "ok") ++passed;
+    EXPECT_EQ(play.outcome(step), "ok") << step << "\n" << play.log;
+    const std::string prefix = std::string("\nplay: ") + step + " ";
+    EXPECT_EQ(play.log.find(prefix, play.log.find(prefix) + 1), std::string::npos) << step << " reported twice";
   }
-  for (const char* step : kBuilt) EXPECT_EQ(play.outcome(step), "ok") << step << "\n" << play.log;
-  EXPECT_NE(play.log.find("play: " + std::to_string(passed) + " of 8 steps ok\n"), std::string::npos) << play.log;
-  EXPECT_EQ(play.status, passed == 8 ? 0 : 1) << play.log;
-
-  // Each step that passed left its picture; the walk's is what the report must attach.
-  const bool walked = play.outcome("walk") == "ok";
-  for (const char* shot : {"login", "world", "chat", "panels", "report"}) {
+  EXPECT_NE(play.log.find("play: 8 of 8 steps ok\n"), std::string::npos) << play.log;
+  EXPECT_EQ(play.status, 0) << play.log;
+  for (const char* shot : {"login", "world", "walk", "chat", "panels", "report"}) {
     EXPECT_EQ(play.dir.read(std::string("shots/") + shot + ".png").substr(1, 3), "PNG") << shot;
   }
-  EXPECT_EQ(play.outcome("report"), walked ? "ok" : "failed: sent without walk.png") << play.log;
 
   // Chat: the server's coloured channel tag and, below it, the echoed line in white.
   const std::string chat = play.dir.file("shots/chat.png");
@@ -137,9 +126,22 @@ TEST(SamplePlaythrough, EveryStepReportsOnceAndTheSummaryAndStatusFollow) {
   }
   EXPECT_EQ(html.find(kTypedChat), std::string::npos);
   EXPECT_NE(mail.find("filename=\"log.txt\""), std::string::npos);
-  EXPECT_EQ(mail.find("filename=\"walk.png\"") != std::string::npos, walked);
+  EXPECT_NE(mail.find("filename=\"walk.png\""), std::string::npos);
   // The account's password went to the server only.
   EXPECT_EQ(play.log.find("pw-<&>"), std::string::npos);
+}
+
+TEST(SamplePlaythrough, AFailedStepSaysWhyAndTheRunEndsWithStatusOne) {
+  Playthrough play;
+  ASSERT_TRUE(play.serversUp());
+  play.dir.write("wrong.password", "not-it\n");
+  play.run("wrong.password");
+  EXPECT_EQ(play.outcome("report"), "failed: report not sent: the mail server did not take it") << play.log;
+  EXPECT_EQ(play.outcome("chat"), "ok") << play.log;
+  EXPECT_NE(play.log.find("play: 7 of 8 steps ok\n"), std::string::npos) << play.log;
+  EXPECT_EQ(play.status, 1);
+  EXPECT_TRUE(play.dir.read("smtp/mail/1.eml").empty());
+  EXPECT_EQ(play.log.find("not-it"), std::string::npos);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 -- also lands here.
 local logtail = {}
 
-logtail.LINES = 40
+logtail.LINES = 80
 
 local lines = {}
 local print = print

@@ -112,28 +112,53 @@ steps[#steps + 1] = {"greeting", function(game)
   }
 end}
 
--- The world scene's characters, once they are there, are game.characters = {player = NODE,
--- npcs = {NODE...}, monsters = {NODE...}}; the map is the map service's shared one.
-local function characters(game)
-  local all = game.characters
-  return type(all) == "table" and all.player and all.npcs and #all.npcs > 0 and all.monsters and #all.monsters > 0
+-- game.characters places the player, NPCs and monsters when the world first shows (game.walking
+-- turns true; false at once when it could not), taps a cell and walks the player there; its log
+-- lines tell where the tap sent the player and where it arrived. game.patrol walks a guard.
+local function logged(pattern)
+  return string.match(require("logtail").text(), pattern)
 end
 
 steps[#steps + 1] = {"world", function(game)
   local map = KvMapService:instance():getShareMap()
+  local patrol = module("game.patrol")
+  if not (module("game.characters") and patrol) then return missing("the world's characters") end
   return append({
     show(game, "world"),
     wait("map 1001 loaded", function() return map:getMapWidth() > 0 end),
-  }, shot(game, "world"), function()
-    if not characters(game) then return false, "map 1001 shows, but no player, NPC and monster are on it yet" end
-  end)
+    wait("the characters placed", function() return game.walking ~= nil end),
+    function()
+      if not game.walking then return false, "the characters could not be placed (see the characters: lines)" end
+    end,
+    wait("the patrolling guard", function() return patrol.guard ~= nil end),
+    function()
+      if not patrol.guard then return false, "the guard could not be placed" end
+    end,
+  }, shot(game, "world"))
 end}
 
 steps[#steps + 1] = {"walk", function(game)
-  if not characters(game) or not game.characters.walkTo then
-    return missing("a player that walks along a route (game.characters.walkTo)")
-  end
-  return missing("the walk's checks")
+  local patrol = package.loaded["game.patrol"]
+  if not (game.walking ~= nil and patrol and patrol.guard) then return missing("a placed player and guard") end
+  local guardFrom = patrol.guard:getPositionX()
+  local actions = append({
+    show(game, "world"),
+    wait("the player's arrival", function() return game.walking == false end),
+  }, shot(game, "walk"))
+  return append(actions, function()
+    local toX, toY = logged("player walks to (%-?%d+) (%-?%d+)")
+    local atX, atY = logged("player arrived at (%-?%d+) (%-?%d+)")
+    if not (toX and atX) then return false, "the player was sent nowhere or did not arrive" end
+    local map = KvMapService:instance():getShareMap()
+    local to, at = map:coodMap2Cell(tonumber(toX), tonumber(toY)), map:coodMap2Cell(tonumber(atX), tonumber(atY))
+    if to:getX() ~= at:getX() or to:getY() ~= at:getY() then
+      return false, string.format("the player stopped at cell %d,%d, not the tapped %d,%d", at:getX(), at:getY(),
+        to:getX(), to:getY())
+    end
+    local faced = logged("player faced ([%d ]+)")
+    if not faced or not string.find(faced, " ") then return false, "the route never turned" end
+    if patrol.guard:getPositionX() == guardFrom and patrol.turns == 0 then return false, "the guard stood still" end
+  end)
 end}
 
 steps[#steps + 1] = {"chat", function(game)
@@ -238,7 +263,7 @@ function play.tick(game, frame)
       if result == false then return finish(false, reason) end
     elseif not action.done() then
       if frame - started >= play.STEP_FRAMES then
-        return finish(false, string.format("no %s within %d frames", action.wait, play.STEP_FRAMES))
+        return finish(false, string.format("still waiting for %s after %d frames", action.wait, play.STEP_FRAMES))
       end
       return
     end
