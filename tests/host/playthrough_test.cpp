@@ -120,7 +120,7 @@ TEST(SamplePlaythrough, EveryStepPassesOnceAndLeavesItsPicture) {
   const std::string mail = play.dir.read("smtp/mail/1.eml");
   ASSERT_FALSE(mail.empty()) << play.log;
   const std::string html = mail.substr(0, mail.find("name=\"log.txt\""));
-  for (const char* expected : {"<td>Ayla</td>", "<td>extend v3</td>",
+  for (const char* expected : {"<td>Ayla</td>", "<td>extend v3</td>", "<td>map 1001 at ",
                                "Meet at the gate &lt;b&gt;\xe5\x9f\x8e\xe9\x97\xa8&lt;/b&gt; &amp; bring 2 potions"}) {
     EXPECT_NE(html.find(expected), std::string::npos) << expected << "\n" << html;
   }

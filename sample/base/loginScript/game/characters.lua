@@ -57,6 +57,7 @@ local function place(game)
   player:setAngle(RenderSprite:angleOfDir(eDir_Down))
   player:setEnableOpacity(true)
   map:enterMap(player, eRenderLayer_Sprite, false)
+  game.player = player
   map:setViewCenter(START.x, START.y)
   mover = SpriteMove:create()
   mover:retain()

@@ -28,10 +28,12 @@ local function readFile(path)
   return data
 end
 
+-- Where the player stands (game.player on map game.mapId), in map pixels and cells.
 local function position(game)
-  local at = game.position
-  if type(at) ~= "table" then return "not on a map" end
-  return string.format("map %s, cell (%s, %s)", tostring(at.map), tostring(at.x), tostring(at.y))
+  if not (game.mapId and game.player) then return "not on a map" end
+  local x, y = math.floor(game.player:getPositionX()), math.floor(game.player:getPositionY())
+  local cell = KvMapService:instance():getShareMap():coodMap2Cell(x, y)
+  return string.format("map %d at %d, %d (cell %d, %d)", game.mapId, x, y, cell:getX(), cell:getY())
 end
 
 -- The mail's HTML body for game's current state.

@@ -18,6 +18,7 @@ function world.build(game, ground)
     map = nil
     return log("world map 1001 missing")
   end
+  game.mapId = 1001
   local x, y = (game.args.worldview or ""):match("^(%d+),(%d+)$")
   fixed = x ~= nil
   map:setViewCenter(tonumber(x) or 540, tonumber(y) or 420)
