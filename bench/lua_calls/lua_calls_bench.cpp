@@ -9,6 +9,7 @@ extern "C" {
 #include "engine/script/LuaEngine.h"
 #include "tests/script/TestWidget.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -88,7 +89,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) rates_[r.benchmark_name()] = r.counters.count("items_per_second") ? double(r.counters.at("items_per_second")) : 0;
+    // The best repetition of each: load from other processes only ever slows a run down.
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || !r.counters.count("items_per_second")) continue;
+      double& best = rates_[r.run_name.function_name];
+      best = std::max(best, double(r.counters.at("items_per_second")));
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -114,6 +120,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Repetitions interleaved across the four benchmarks, so that a pair's two figures see the same
+  // load; flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=7";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=false";
+  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

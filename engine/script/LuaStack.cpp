@@ -68,7 +68,8 @@ bool LuaStack::pushCallFrame(int handler) {
     lua_pop(L_, 3);
     return false;
   }
-  lua_remove(L_, -2);
+  // The function takes the table's slot: one copy, where a remove shifts the stack.
+  lua_replace(L_, -2);
   return true;
 }
 
@@ -153,10 +154,6 @@ bool pushScriptHandler(lua_State* L, int handler) {
   return false;
 }
 
-void LuaStack::pushInt(int v) { lua_pushinteger(L_, v); }
-void LuaStack::pushFloat(float v) { lua_pushnumber(L_, v); }
-void LuaStack::pushNumber(double v) { lua_pushnumber(L_, v); }
-void LuaStack::pushBoolean(bool v) { lua_pushboolean(L_, v ? 1 : 0); }
 void LuaStack::pushString(const char* s) {
   if (s) lua_pushstring(L_, s);
   else lua_pushnil(L_);
@@ -165,8 +162,6 @@ void LuaStack::pushString(const char* s, int length) {
   if (s && length >= 0) lua_pushlstring(L_, s, static_cast<size_t>(length));
   else lua_pushnil(L_);
 }
-void LuaStack::pushNil() { lua_pushnil(L_); }
-void LuaStack::pushLightUserdata(void* p) { lua_pushlightuserdata(L_, p); }
 void LuaStack::pushObject(void* object, const char* typeName) {
   if (!object) {
     lua_pushnil(L_);
@@ -185,9 +180,11 @@ void LuaStack::pushObject(void* object, const char* typeName) {
 }
 
 int LuaStack::resultOf(int index) {
-  if (lua_type(L_, index) == LUA_TNUMBER) return kvlua::clampToInt(lua_tonumber(L_, index));
-  if (lua_type(L_, index) == LUA_TBOOLEAN) return lua_toboolean(L_, index) ? 1 : 0;
-  return 0;
+  switch (lua_type(L_, index)) {
+    case LUA_TNUMBER: return kvlua::clampToInt(lua_tonumber(L_, index));
+    case LUA_TBOOLEAN: return lua_toboolean(L_, index) ? 1 : 0;
+    default: return 0;
+  }
 }
 
 // The function sits below its numArgs arguments; base is the stack top before the call began.
