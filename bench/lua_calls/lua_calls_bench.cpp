@@ -6,6 +6,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "bench/BenchGoal.h"
 #include "engine/script/LuaEngine.h"
 #include "tests/script/TestWidget.h"
 
@@ -100,8 +101,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     double handler = ratio("handler call / raw lua_pcall", "BM_HandlerCall", "BM_RawPcall");
     double bound = ratio("bound method / raw lua_CFunction", "BM_ScriptCallsBoundMethod", "BM_ScriptCallsRawCFunction");
-    goal(handler, 0.60);
-    goal(bound, 0.50);
+    benchgoal::print("handler call over raw lua_pcall", handler, benchgoal::Better::Above, 0.60);
+    benchgoal::print("bound method over raw lua_CFunction", bound, benchgoal::Better::Above, 0.50);
   }
 
  private:
@@ -110,9 +111,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double r = b > 0 ? a / b : 0.0;
     std::printf("%-36s %12.0f/s vs %12.0f/s  ratio %.2f\n", label, a, b, r);
     return r;
-  }
-  static void goal(double ratio, double wanted) {
-    std::printf("goal >= %.2f: %s\n", wanted, ratio >= wanted ? "met" : "not met");
   }
   std::map<std::string, double> rates_;
 };
