@@ -164,15 +164,17 @@ TEST_F(ShowsTest, DynamicKeysPassOverKeysInUse) {
     EXPECT_EQ(show.GetCount(), 4u);
 }
 
-TEST_F(ShowsTest, ClearStaticImageGivesBackTheDeliveredReference) {
+// The loader gives back its own reference before it clears a picture, so the image set must not drop
+// another one: a texture still held (by a show, by another cell's delivery) stays cached and alive.
+TEST_F(ShowsTest, ClearStaticImageUncachesOnlyAPictureNothingElseHolds) {
     const struct {
         const char* name;
-        int extraReferences;  // beside the cache's own: the loader's, then a show's
+        int extraReferences;  // beside the cache's own
         bool cachedAfter;
     } cases[] = {
         {"only the cache", 0, false},
-        {"the loader's reference", 1, false},
-        {"the loader's and a show's", 2, true},
+        {"one other holder", 1, true},
+        {"two other holders", 2, true},
     };
     engine::TextureCache* cache = engine::TextureCache::sharedTextureCache();
     const std::string key = engine::FileUtils::getInstance()->fullPathForFilename("pictures/00001.png");
@@ -184,8 +186,8 @@ TEST_F(ShowsTest, ClearStaticImageGivesBackTheDeliveredReference) {
         images->clearStaticImage(10001);
         EXPECT_EQ(cache->textureForKey(key) != nullptr, c.cachedAfter) << c.name;
         if (c.cachedAfter) {
-            EXPECT_EQ(texture->retainCount(), 2u) << c.name;
-            texture->release();
+            EXPECT_EQ(texture->retainCount(), 1u + c.extraReferences) << c.name;
+            for (int i = 0; i < c.extraReferences; ++i) texture->release();
             cache->removeAllTextures();
         }
     }

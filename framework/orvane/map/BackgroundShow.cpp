@@ -51,7 +51,15 @@ void BackgroundShow::Remove(int key) {
 
 void BackgroundShow::updateTexture(int key, engine::Texture2D* texture) {
     auto it = m_entries.find(key);
-    if (it != m_entries.end()) setTexture(it->second, texture);
+    if (it == m_entries.end()) return;
+    setTexture(it->second, texture);
+    if (texture != nullptr) ++m_delivered;
+}
+
+size_t BackgroundShow::GetMissingCount() const {
+    size_t missing = 0;
+    for (const auto& [key, entry] : m_entries) missing += entry.dynamicId == 0 && entry.texture == nullptr;
+    return missing;
 }
 
 void BackgroundShow::Render() {

@@ -30,6 +30,10 @@ public:
     void Clear() override;
 
     size_t GetCount() const { return m_entries.size(); }
+    // Picture entries still waiting for their texture.
+    size_t GetMissingCount() const;
+    // Textures that updateTexture gave to an existing entry, since the show was made.
+    long GetDeliveredCount() const { return m_delivered; }
 
 private:
     struct Entry {
@@ -44,6 +48,7 @@ private:
     static void setTexture(Entry& entry, engine::Texture2D* texture);
 
     std::map<int, Entry> m_entries;
+    long m_delivered = 0;
 };
 
 }  // namespace cmap

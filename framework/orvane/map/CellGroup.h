@@ -192,11 +192,11 @@ protected:
     // View positions come from outside; the pixel arithmetic saturates instead of overflowing.
     static int ClampToInt(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
-private:
     void ClipToGrid(CellRange& range) const {
         range.colCount = Clip(range.firstCol, range.colCount, m_cols);
         range.rowCount = Clip(range.firstRow, range.rowCount, m_rows);
     }
+private:
     static int Clip(int first, int count, int total) {
         return static_cast<int>(std::max(0LL, std::min<long long>(count, static_cast<long long>(total) - first)));
     }

@@ -1,18 +1,12 @@
-// The image set of the GL renderer: drops a static picture's texture from the engine's texture cache
-// once the reference its loader took is given back.
+// The image set of the GL renderer. Its clearStaticImage is the base one: the texture load module
+// gives back its own reference before it asks, so a picture leaves the cache only when nothing else
+// holds it (dropping a further reference here freed textures that other cells still drew).
 #pragma once
 
 #include "framework/orvane/map/ImageSetInfo.h"
 
 namespace cmap {
 
-class GlImageSetInfo : public ImageSetInfo {
-public:
-    // Gives back one reference on the picture's cached texture (the one taken when it was delivered)
-    // and removes it from the cache once only the cache holds it. A picture not cached, or of an
-    // unregistered set, changes nothing.
-    void clearStaticImage(int imageId) override;
-    using ImageSetInfo::clearStaticImage;
-};
+class GlImageSetInfo : public ImageSetInfo {};
 
 }  // namespace cmap

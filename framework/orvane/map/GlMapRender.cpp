@@ -1,5 +1,7 @@
 #include "framework/orvane/map/GlMapRender.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -82,14 +84,45 @@ void GlMapRender::CalVertice(float* out, float w, float h, float x, float y, con
     for (int i = 0; i < 8; ++i) out[i] = strip[i];
 }
 
+namespace {
+const GlMapRender::DrawWindow* g_window = nullptr;
+long g_drawn = 0;
+}  // namespace
+
+GlMapRender::DrawWindow::DrawWindow(int x, int y, int w, int h)
+    : m_left(static_cast<float>(x)),
+      m_top(static_cast<float>(y)),
+      m_right(static_cast<float>(x) + static_cast<float>(w)),
+      m_bottom(static_cast<float>(y) + static_cast<float>(h)),
+      m_outer(g_window) {
+    g_window = this;
+}
+
+GlMapRender::DrawWindow::~DrawWindow() { g_window = m_outer; }
+
+long GlMapRender::GetDrawnCount() { return g_drawn; }
+
+void GlMapRender::ResetDrawnCount() { g_drawn = 0; }
+
 void GlMapRender::RenderMapImage(engine::Texture2D* texture, int drawType, int flag, int x, int y) {
     if (texture == nullptr) return;
-    engine::GLProgram* program = GetShaderCache();
-    if (program == nullptr) return;
     GLfloat vertices[8];
     CalVertice(vertices, static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh()),
                static_cast<float>(x), static_cast<float>(y), nullptr, (flag & 1) != 0, (flag & 2) != 0,
                iImage::GetScaleFromFlag(flag));
+    if (g_window != nullptr) {
+        // Vertices 0 and 3 are opposite corners, whatever the flips.
+        const float left = std::min(vertices[0], vertices[6]);
+        const float right = std::max(vertices[0], vertices[6]);
+        const float top = std::min(vertices[1], vertices[7]);
+        const float bottom = std::max(vertices[1], vertices[7]);
+        if (right <= g_window->m_left || left >= g_window->m_right || bottom <= g_window->m_top ||
+            top >= g_window->m_bottom)
+            return;
+    }
+    engine::GLProgram* program = GetShaderCache();
+    if (program == nullptr) return;
+    ++g_drawn;
 
     engine::GLStateCache::bindTexture2D(texture->getName());
     engine::Director* director = engine::Director::getInstance();

@@ -33,6 +33,24 @@ public:
     // The program, registered with the engine's shader cache at the first call (so it is rebuilt with
     // the built-ins when a context comes back); null and a log line without one.
     static engine::GLProgram* GetShaderCache();
+
+    // While one lives, pictures wholly outside the window (in the coordinates pictures are placed in,
+    // map pixels) are skipped: they would leave no pixel. Windows nest; without one everything draws.
+    class DrawWindow {
+    public:
+        DrawWindow(int x, int y, int w, int h);
+        ~DrawWindow();
+        DrawWindow(const DrawWindow&) = delete;
+        DrawWindow& operator=(const DrawWindow&) = delete;
+
+    private:
+        float m_left, m_top, m_right, m_bottom;
+        const DrawWindow* m_outer;
+        friend class GlMapRender;
+    };
+    // Pictures drawn (not skipped) since the last reset, for the benchmark's figures.
+    static long GetDrawnCount();
+    static void ResetDrawnCount();
 };
 
 }  // namespace cmap

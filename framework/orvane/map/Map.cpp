@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 
 #include "engine/base/Log.h"
 #include "framework/orvane/map/Background.h"
 #include "framework/orvane/map/ElemGroup.h"
+#include "framework/orvane/map/GlMapFactory.h"
+#include "framework/orvane/map/GlMapRender.h"
+#include "framework/orvane/map/IMapLoadingCompleteEvent.h"
 #include "framework/orvane/map/MapRecordReader.h"
 #include "framework/orvane/map/MetaLayer.h"
+#include "framework/orvane/map/MiddleRenderLayer.h"
 #include "framework/orvane/map/iMapRender.h"
 #include "framework/orvane/map/iShowManager.h"
+#include "framework/orvane/render/KvLoadTextureModule.h"
+#include "framework/orvane/render/KvResourceLoad.h"
 #include "framework/orvane/stream/BinaryWriterNet.h"
 
 namespace cmap {
@@ -45,9 +52,25 @@ constexpr int kTileWidthOffset = 266;
 
 }  // namespace
 
-Map::Map(KvLoadTextureModule* loadModule) : m_loadModule(loadModule) {}
+Map::Map() : m_loadModule(new KvLoadTextureModule(GlMapFactory::Instance())) {
+    // The loader takes over one reference; the map keeps the one it made, so a purged loader leaves
+    // the module alive for the map.
+    m_loadModule->retain();
+    KvResourceLoad::sharedResourceLoadCache()->addLoadingModule(m_loadModule);
+}
 
-Map::~Map() { DelAllLayers(); }
+Map::~Map() {
+    DelAllLayers();
+    m_chunkLayer.reset();
+    // Pending loads are pointless now; pending unloads give the pictures back to the cache.
+    m_loadModule->clearObject();
+    while (m_loadModule->loadObject() > 0) {
+    }
+    KvResourceLoad* loader = KvResourceLoad::sharedResourceLoadCache();
+    loader->removeCompleteEvent(this);
+    loader->removeLoadingModule(m_loadModule);
+    m_loadModule->release();
+}
 
 void Map::Init(iMapRender* render) {
     m_render = render;
@@ -103,6 +126,21 @@ void Map::SetMapSizeNew(unsigned int width, unsigned int height, unsigned int ti
     m_tileHeight = tileHeight;
     m_mapWidth = width;
     m_mapHeight = height;
+    if (m_renderMode == kRenderModeChunks) SetUpChunkLayer();
+}
+
+void Map::SetUpChunkLayer() {
+    if (m_chunkLayer == nullptr) m_chunkLayer = std::make_unique<MiddleRenderLayer>();
+    constexpr unsigned int chunk = MiddleRenderLayer::kChunkSize;
+    m_chunkLayer->SetMapRender(m_render);
+    m_chunkLayer->setResourceLoadHandle(m_loadModule);
+    m_chunkLayer->SetCellWHAndNum(static_cast<int>(chunk), static_cast<int>(chunk),
+                                  static_cast<int>((m_mapWidth + chunk - 1) / chunk),
+                                  static_cast<int>((m_mapHeight + chunk - 1) / chunk));
+    ++m_drawOrderCounter;
+    m_drawOrderCounter += m_chunkLayer->CreateShow(m_drawOrderCounter);
+    m_chunkLayer->SetViewSize(static_cast<int>(m_viewWidth), static_cast<int>(m_viewHeight));
+    m_chunkLayer->SetViewCenter(static_cast<int>(m_viewCenterX), static_cast<int>(m_viewCenterY));
 }
 
 unsigned int Map::GetTileColNum() const { return m_tileWidth != 0 ? m_mapWidth / m_tileWidth : 0; }
@@ -134,6 +172,10 @@ void Map::SetViewCenter(unsigned int x, unsigned int y) {
 void Map::SetViewBegin(unsigned int x, unsigned int y) { SetViewCenter(x + m_viewWidth / 2, y + m_viewHeight / 2); }
 
 void Map::SetRenderRect(unsigned int x, unsigned int y, unsigned int w, unsigned int h) {
+    if (m_chunkLayer != nullptr) {
+        m_chunkLayer->SetViewSize(static_cast<int>(w), static_cast<int>(h));
+        m_chunkLayer->SetViewCenter(static_cast<int>(x), static_cast<int>(y));
+    }
     for (auto& layer : m_layers) {
         layer->SetViewSize(static_cast<int>(w), static_cast<int>(h));
         layer->SetViewCenter(static_cast<int>(x), static_cast<int>(y));
@@ -152,20 +194,28 @@ int Map::ClampIndex(int index) const {
     return index < 0 || index > count ? count : index;
 }
 
-void Map::AttachLayer(Layer* layer) {
-    layer->SetRender(m_render);
-    m_drawOrderCounter += layer->CreateShow(m_drawOrderCounter);
+Layer* Map::InsertLayer(std::unique_ptr<Layer> layer, int index) {
+    Layer* added = layer.get();
+    if (m_renderMode == kRenderModeChunks) {
+        if (m_chunkLayer == nullptr) SetUpChunkLayer();
+        m_chunkLayer->AddLayer(std::move(layer));
+    } else {
+        added->SetRender(m_render);
+        m_drawOrderCounter += added->CreateShow(m_drawOrderCounter);
+        m_layers.insert(m_layers.begin() + ClampIndex(index), std::move(layer));
+    }
+    added->SetViewSize(static_cast<int>(m_viewWidth), static_cast<int>(m_viewHeight));
+    added->SetViewCenter(static_cast<int>(m_viewCenterX), static_cast<int>(m_viewCenterY));
+    return added;
 }
 
 Background* Map::AddTileLayer(int index) {
     auto layer = std::make_unique<Background>();
     layer->SetName(NewLayerName("tile_layer_"));
     layer->SetLayerID(GetLayerNewID());
-    Background* tile = layer.get();
-    AttachLayer(tile);
-    m_layers.insert(m_layers.begin() + ClampIndex(index), std::move(layer));
-    tile->SetViewSize(static_cast<int>(m_viewWidth), static_cast<int>(m_viewHeight));
-    tile->SetViewCenter(static_cast<int>(m_viewCenterX), static_cast<int>(m_viewCenterY));
+    layer->SetSpriteSink(m_sink);
+    auto* tile = static_cast<Background*>(InsertLayer(std::move(layer), index));
+    m_loadModule->clearObject();
     tile->setResourceLoadHandle(m_loadModule);
     m_currentTileLayer = tile;
     return tile;
@@ -189,12 +239,7 @@ std::unique_ptr<MetaLayer> Map::AddMetaLayer() {
 
 Layer* Map::AddLayer(std::unique_ptr<Layer> layer, int index) {
     if (!KV_CHECK(layer != nullptr)) return nullptr;
-    Layer* added = layer.get();
-    AttachLayer(added);
-    added->SetViewSize(static_cast<int>(m_viewWidth), static_cast<int>(m_viewHeight));
-    added->SetViewCenter(static_cast<int>(m_viewCenterX), static_cast<int>(m_viewCenterY));
-    m_layers.insert(m_layers.begin() + ClampIndex(index), std::move(layer));
-    return added;
+    return InsertLayer(std::move(layer), index);
 }
 
 Layer* Map::GetLayerByName(const std::string& name) const {
@@ -236,6 +281,10 @@ void Map::DelLayerByName(const std::string& name) {
 void Map::DelAllLayers() {
     for (auto& layer : m_layers) layer->DestroyShow();
     m_layers.clear();
+    if (m_chunkLayer != nullptr) {
+        m_chunkLayer->DestroyShow();
+        m_chunkLayer.reset();
+    }
     m_currentTileLayer = nullptr;
     m_drawOrderCounter = 0;
 }
@@ -250,9 +299,65 @@ Layer* Map::GetLayer(int index) const {
 }
 
 void Map::Render() {
+    if (m_chunkLayer != nullptr) m_chunkLayer->Render();
     for (auto& layer : m_layers) layer->Render();
     if (m_render == nullptr) return;
+    // Cells beyond the view are built ahead of a pan, not drawn.
+    GlMapRender::DrawWindow window(static_cast<int>(GetViewBeginX()), static_cast<int>(GetViewBeginY()),
+                                   static_cast<int>(m_viewWidth), static_cast<int>(m_viewHeight));
     if (iShowManager* manager = m_render->GetShowManager()) manager->Render();
+}
+
+void Map::Tick() {
+    if (!m_loading && m_renderMode == kRenderModeChunks && m_chunkLayer != nullptr) m_chunkLayer->Tick();
+}
+
+void Map::setRenderMode(RenderMode mode) {
+    if (mode != kRenderModeLayers && mode != kRenderModeChunks) {
+        engine::log("Map::setRenderMode: unknown mode %d, kept %d", static_cast<int>(mode), static_cast<int>(m_renderMode));
+        return;
+    }
+    m_renderMode = mode;
+    if (mode == kRenderModeLayers && m_chunkLayer != nullptr) {
+        m_chunkLayer->DestroyShow();
+        m_chunkLayer.reset();
+    }
+}
+
+bool Map::addSprite(engine::Node* node, int layerTag) {
+    return m_currentTileLayer != nullptr && m_currentTileLayer->addSprite(node, layerTag);
+}
+
+void Map::removeSprite(engine::Node*) {}
+
+void Map::SetSpriteSink(iMapSpriteSink* sink) {
+    m_sink = sink;
+    for (auto& layer : m_layers) {
+        if (auto* tiles = dynamic_cast<Background*>(layer.get())) tiles->SetSpriteSink(sink);
+    }
+    if (m_chunkLayer == nullptr) return;
+    for (int i = 0; i < m_chunkLayer->GetInnerLayerCount(); ++i) {
+        if (auto* tiles = dynamic_cast<Background*>(m_chunkLayer->GetInnerLayer(i))) tiles->SetSpriteSink(sink);
+    }
+}
+
+void Map::OnMapDataLoaded() {
+    if (m_renderMode == kRenderModeChunks) {
+        if (m_chunkLayer != nullptr)
+            m_chunkLayer->gatherChunkImages(m_mapId, static_cast<int>(m_mapWidth), static_cast<int>(m_mapHeight),
+                                            m_loadModule);
+    } else {
+        std::set<int> ids;
+        for (auto& layer : m_layers) layer->gatherImageIds(0, 0, 0, 0, ids);
+    }
+    m_loading = true;
+    KvResourceLoad::sharedResourceLoadCache()->setCompleteEventOnce(this);
+}
+
+void Map::onLoadCompleted() {
+    if (m_renderMode == kRenderModeChunks && m_chunkLayer != nullptr) m_chunkLayer->onMapImagesLoaded();
+    if (m_loadingEvent != nullptr) m_loadingEvent->onMapLoadingCompleted();
+    m_loading = false;
 }
 
 }  // namespace cmap

@@ -1,6 +1,8 @@
 // The world map: its size in tiles, the view window, the ordered layer list (list order is drawing
-// order), the draw-order numbers handed to the layers' shows, and the mask. Leans on the layers,
-// the map renderer (optional: none means nothing is drawn) and the streams.
+// order), the draw-order numbers handed to the layers' shows, and the mask. It owns the texture load
+// module its tile layers queue pictures with (registered with the staged resource loader) and, in
+// chunk mode, the chunk render layer. Leans on the layers, the map renderer (optional: none means
+// nothing is drawn) and the streams.
 #pragma once
 
 #include <memory>
@@ -8,27 +10,40 @@
 #include <vector>
 
 #include "framework/orvane/map/Mask.h"
+#include "framework/orvane/render/IKvLoadingCompleteEvent.h"
 
 class iStream;
 class KvLoadTextureModule;
+
+namespace engine {
+class Node;
+}
 
 namespace cmap {
 
 class Background;
 class ElemGroup;
 class Layer;
+class IMapLoadingCompleteEvent;
 class MetaLayer;
+class MiddleRenderLayer;
 class iMapRender;
+class iMapSpriteSink;
 
-class Map {
+// 0: each layer draws itself; 1: the chunk render layer draws the map.
+enum RenderMode { kRenderModeLayers = 0, kRenderModeChunks = 1 };
+
+class Map : public IKvLoadingCompleteEvent {
 public:
     static constexpr unsigned int kFormatTag = 0x77FD7856u;
     static constexpr int kFileHeaderSize = 324;
     static constexpr int kMapHeaderSize = 536;
 
-    // The texture load module is not owned and may be null (no picture loads).
-    explicit Map(KvLoadTextureModule* loadModule = nullptr);
-    ~Map();
+    // Makes the map's texture load module and adds it to the staged resource loader.
+    Map();
+    // Takes the module out of the loader (and the map off it as the waiting party); unloads queued
+    // by the layers still run, so no picture stays cached for a map that is gone.
+    ~Map() override;
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
 
@@ -86,14 +101,39 @@ public:
     Background* GetCurrentTileLayer() const { return m_currentTileLayer; }
 
     void Render();
+    // Once per frame: in chunk mode, while not loading, lets the chunk layer recycle its textures.
+    void Tick();
+    // Takes effect for layers added afterwards (set it before the map file is read).
+    void setRenderMode(RenderMode mode);
+    RenderMode getRenderMode() const { return m_renderMode; }
+    MiddleRenderLayer* GetChunkLayer() const { return m_chunkLayer.get(); }
+
+    // Puts the node into the current tile layer's cell under its position; false without a tile
+    // layer or outside the grid.
+    bool addSprite(engine::Node* node, int layerTag);
+    // Nodes stay in their cell lists for the life of the layer.
+    void removeSprite(engine::Node* node);
+    // Where cell sprites enter and leave the scene (the map facade); not owned, may be null.
+    void SetSpriteSink(iMapSpriteSink* sink);
+
+    // Not owned; told when the pictures asked for by OnMapDataLoaded are loaded.
+    void SetMapLoadingEvent(IMapLoadingCompleteEvent* event) { m_loadingEvent = event; }
+    // Asks for the pictures around the view and waits for the loader.
+    void OnMapDataLoaded();
+    void onLoadCompleted() override;
+    bool IsLoading() const { return m_loading; }
+    KvLoadTextureModule* GetLoadModule() const { return m_loadModule; }
+
     Mask* GetMask() { return &m_mask; }
     bool IsMaskPoint(int x, int y) const { return m_mask.IsMask(x, y); }
 
 private:
     std::string NewLayerName(const char* prefix) const;
     int ClampIndex(int index) const;
-    // Gives a new layer the renderer, its show and the view, and lists it at the index.
-    void AttachLayer(Layer* layer);
+    // Gives a new layer the renderer, its show and the view, and lists it at the index; in chunk
+    // mode the chunk layer takes it over instead.
+    Layer* InsertLayer(std::unique_ptr<Layer> layer, int index);
+    void SetUpChunkLayer();
 
     iMapRender* m_render = nullptr;
     int m_mapId = 0;
@@ -110,8 +150,13 @@ private:
     std::vector<std::unique_ptr<Layer>> m_layers;
     Background* m_currentTileLayer = nullptr;
     int m_drawOrderCounter = 0;
-    KvLoadTextureModule* m_loadModule;
+    std::unique_ptr<MiddleRenderLayer> m_chunkLayer;
+    RenderMode m_renderMode = kRenderModeLayers;
+    IMapLoadingCompleteEvent* m_loadingEvent = nullptr;
+    iMapSpriteSink* m_sink = nullptr;
+    KvLoadTextureModule* m_loadModule;  // one reference of the map's own
     unsigned int m_formatTag = 0;
+    bool m_loading = false;
 };
 
 }  // namespace cmap
