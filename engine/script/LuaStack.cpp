@@ -61,21 +61,20 @@ void LuaStack::openHandlerRegistry() {
 
 bool LuaStack::pushCallFrame(int handler) {
   if (handlersRef_ == LUA_NOREF) return false;
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, messageHandlerRef_);
+  // The table stays below the message handler until the frame is dropped: nothing is moved.
   lua_rawgeti(L_, LUA_REGISTRYINDEX, handlersRef_);
-  lua_rawgeti(L_, -1, handler);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, messageHandlerRef_);
+  lua_rawgeti(L_, -2, handler);
   if (!lua_isfunction(L_, -1)) {
     lua_pop(L_, 3);
     return false;
   }
-  // The function takes the table's slot: one copy, where a remove shifts the stack.
-  lua_replace(L_, -2);
   return true;
 }
 
 int LuaStack::callFrame(int numArgs, int base) {
   int result = 0;
-  if (lua_pcall(L_, numArgs, 1, base + 1) != 0) {
+  if (lua_pcall(L_, numArgs, 1, base + 2) != 0) {
     lua_getglobal(L_, "__G__TRACKBACK__");
     const bool traced = lua_isfunction(L_, -1);
     lua_pop(L_, 1);

@@ -77,8 +77,8 @@ class LuaStack {
   explicit LuaStack(lua_State* L) : L_(L) {}
   int resultOf(int index);
   int callPrepared(int numArgs, int base);
-  // Pushes the message handler and the handler's function above the top; false (nothing left
-  // pushed) when the number names no function.
+  // Pushes the handler table, the message handler and the handler's function above the top; false
+  // (nothing left pushed) when the number names no function.
   bool pushCallFrame(int handler);
   // Calls the function pushed by pushCallFrame with the numArgs values above it.
   int callFrame(int numArgs, int base);
