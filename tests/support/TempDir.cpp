@@ -44,8 +44,10 @@ std::string TempDir::write(const std::string& relative, const std::string& conte
   return full;
 }
 
-std::string TempDir::read(const std::string& relative) const {
-  std::ifstream in(file(relative), std::ios::binary);
+std::string TempDir::read(const std::string& relative) const { return readFile(file(relative)); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

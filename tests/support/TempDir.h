@@ -25,4 +25,7 @@ class TempDir {
   std::string path_;
 };
 
+// Any file's bytes (a fixture the build made, say), empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 }  // namespace kvtest

@@ -29,6 +29,8 @@ public:
     void addLoadObject(engine::Node* node, engine::ScriptHandler handler = engine::ScriptHandler());
     // Lets go of the node and frees its handler; nothing happens for it any more.
     void removeLoadObject(engine::Node* node);
+    // Whether the node is still waiting here.
+    bool hasLoadObject(engine::Node* node) const { return m_entries.count(node) != 0; }
     void clearAllObject();
 
     int loadingObjectCount() override { return loadingRemainderObject(); }

@@ -1,9 +1,10 @@
 -- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop with
 -- a rich-text welcome, a title bar that slides in and rests at the top by frame 30, in its UI
 -- container, and a banner with three gems in one KvSpriteBatchNode; a touch flashes the banner, a tap
--- anywhere goes on) and "world" (the game container's ground with a dialog panel above it, its marker
--- loaded asynchronously). Each tells the log when it enters and leaves.
+-- anywhere goes on) and "world" (the game container's ground showing map 1001, game/world.lua, with a
+-- dialog panel above it, its marker loaded asynchronously). Each tells the log when it enters and leaves.
 local scenes = {}
+local world = require("game.world")
 
 local bar, barRest, news, banner
 
@@ -74,6 +75,7 @@ local function buildWorld(scene, game)
   local ground = LayerColor:create(Color4B(40, 110, 60, 255), size.width, size.height)
   ground:setPosition(origin.x, origin.y)
   scene:addGameLayer(ground)
+  world.build(game, ground)
   local panel = LayerColor:create(Color4B(240, 236, 220, 255), size.width / 2, size.height / 4)
   panel:setPosition(origin.x + size.width / 4, origin.y + size.height / 8)
   scene:addDialogLayer(panel)
@@ -105,6 +107,7 @@ function scenes.show(game, context)
 end
 
 function scenes.tick(game, frame)
+  if game.scene == "world" then world.tick(game, frame) end
   if game.scene ~= "login" then return end
   local step = math.min(frame, 20) / 20
   bar:setPositionY(math.max(barRest, bar:getPositionY() - 4 * step))
