@@ -4,8 +4,8 @@
 -- (default: two after the login shot, halfway). With --arg login=touches a touches file plays the
 -- login instead (scripts/demo: sample/touches/login.txt): the login shot follows the typed name
 -- once the title bar rests, the world shot comes six frames after the start button, and the run
--- ends two after it. Without the host, or with --arg play=manual (someone plays in the window), it
--- does nothing.
+-- ends two after it. Without the host, or with --arg play=manual (someone plays in the window) or
+-- play=touches (a --touches file plays all of it), it does nothing.
 local demo = {}
 
 local loginShot, tapAt, worldShot, last
@@ -43,7 +43,7 @@ local function tickPlayed(game, frame)
 end
 
 function demo.tick(game, frame)
-  if not kvhost or game.args.play == "manual" then return end
+  if not kvhost or game.args.play then return end
   if game.args.login == "touches" then return tickPlayed(game, frame) end
   if frame == loginShot then shot(game, "login") end
   if frame == tapAt then
