@@ -3,7 +3,10 @@
 // agree with the steps, the chat and report screens draw what they say, and the mailed report
 // carries the escaped values and its attachments.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstdio>
@@ -52,11 +55,12 @@ struct Playthrough {
 
   bool serversUp() const { return game->ok() && http->ok() && smtp->ok(); }
 
-  // passwordFile: the one the client reads (the server's own by default).
-  void run(const std::string& passwordFile = "smtp.password") {
+  // passwordFile: the one the client reads (the server's own by default); gamePort: the game
+  // server's (the development server's when 0).
+  void run(const std::string& passwordFile = "smtp.password", int gamePort = 0) {
     const std::string cmd =
         std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 240 --data " + dir.file("data") +
-        " --arg play=auto --arg shots=" + dir.file("shots") + " --arg server=127.0.0.1:" + std::to_string(game->port()) +
+        " --arg play=auto --arg shots=" + dir.file("shots") + " --arg server=127.0.0.1:" + std::to_string(gamePort ? gamePort : game->port()) +
         " --arg update=http://127.0.0.1:" + std::to_string(http->port()) + " --ca-file " + dir.file("smtp/ca.pem") +
         " --arg mail=smtp://127.0.0.1:" + std::to_string(smtp->port()) +
         " --arg mailuser=kv --arg mailpasswordfile=" + dir.file(passwordFile) + " --arg mailto=dev@localhost" +
@@ -131,14 +135,36 @@ TEST(SamplePlaythrough, EveryStepPassesOnceAndLeavesItsPicture) {
   EXPECT_EQ(play.log.find("pw-<&>"), std::string::npos);
 }
 
-TEST(SamplePlaythrough, AFailedStepSaysWhyAndTheRunEndsWithStatusOne) {
+// A loopback port whose connections the kernel completes but nobody reads or answers.
+struct SilentPort {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  SilentPort() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd, 4) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port = ntohs(address.sin_port);
+    }
+  }
+  ~SilentPort() { close(fd); }
+};
+
+TEST(SamplePlaythrough, FailedStepsSayWhyAndTheRunEndsWithStatusOne) {
   Playthrough play;
   ASSERT_TRUE(play.serversUp());
+  SilentPort silent;
+  ASSERT_GT(silent.port, 0);
   play.dir.write("wrong.password", "not-it\n");
-  play.run("wrong.password");
+  play.run("wrong.password", silent.port);
+  // A step that waits past its frames fails naming what it waited for; the steps after it still run.
+  EXPECT_EQ(play.outcome("greeting"), "failed: still waiting for the game server's answer after 600 frames")
+      << play.log;
   EXPECT_EQ(play.outcome("report"), "failed: report not sent: the mail server did not take it") << play.log;
   EXPECT_EQ(play.outcome("chat"), "ok") << play.log;
-  EXPECT_NE(play.log.find("play: 7 of 8 steps ok\n"), std::string::npos) << play.log;
+  EXPECT_NE(play.log.find("play: 6 of 8 steps ok\n"), std::string::npos) << play.log;
   EXPECT_EQ(play.status, 1);
   EXPECT_TRUE(play.dir.read("smtp/mail/1.eml").empty());
   EXPECT_EQ(play.log.find("not-it"), std::string::npos);

@@ -66,8 +66,13 @@ local function module(name)
   return ok and loaded or nil
 end
 
+-- A step that fails at once, saying why.
+local function failing(reason)
+  return {function() return false, reason end}
+end
+
 local function missing(what)
-  return {function() return false, what .. " is not in this build" end}
+  return failing(what .. " is not in this build")
 end
 
 local steps = {}
@@ -139,7 +144,7 @@ end}
 
 steps[#steps + 1] = {"walk", function(game)
   local patrol = package.loaded["game.patrol"]
-  if not (game.walking ~= nil and patrol and patrol.guard) then return missing("a placed player and guard") end
+  if not (game.walking ~= nil and patrol and patrol.guard) then return failing("no player and guard on the map") end
   local guardFrom = patrol.guard:getPositionX()
   local actions = append({
     show(game, "world"),
@@ -224,9 +229,6 @@ steps[#steps + 1] = {"report", function(game)
   end)
 end}
 
-play.STEPS = {}
-for i, step in ipairs(steps) do play.STEPS[i] = step[1] end
-
 local current, actions, position, started, passed
 
 local function finish(ok, reason)
@@ -261,13 +263,18 @@ function play.tick(game, frame)
       local ok, result, reason = pcall(action)
       if not ok then return finish(false, tostring(result)) end
       if result == false then return finish(false, reason) end
-    elseif not action.done() then
-      if frame - started >= play.STEP_FRAMES then
+      position = position + 1
+    else
+      local ok, done = pcall(action.done)
+      if not ok then return finish(false, tostring(done)) end
+      if done then
+        position = position + 1
+      elseif frame - started >= play.STEP_FRAMES then
         return finish(false, string.format("still waiting for %s after %d frames", action.wait, play.STEP_FRAMES))
+      else
+        return
       end
-      return
     end
-    position = position + 1
   end
   finish(true)
 end
