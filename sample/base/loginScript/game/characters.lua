@@ -59,8 +59,8 @@ local function place(game)
   map:enterMap(player, eRenderLayer_Sprite, false)
   game.player = player
   map:setViewCenter(START.x, START.y)
-  mover = SpriteMove:create()
-  mover:retain()
+  -- Owned by the script: a run that ends mid-walk frees it with the script state.
+  mover = SpriteMove:new_local()
   mover:SetSpeed(24)
   map:setScriptHandler(function(touch, kind)
     if kind ~= eMapTouchEventEnd then return end
@@ -90,7 +90,6 @@ local function walk(game)
   map:setViewCenter(x, y)
   if arrived then
     player:changeAction(STAND, 1.0, true)
-    mover:release()
     mover = nil
     state = "arrived"
     log(string.format("player arrived at %d %d", x, y))

@@ -39,7 +39,9 @@ local function tickPlayed(game, frame)
   end
   if game.scene == "world" and not played.world then played.world = frame + 6 end
   if frame == played.world then shot(game, "world") end
-  if played.world and frame >= played.world + 2 and not game.connecting then finish(game, frame) end
+  if played.world and frame >= played.world + 2 and not game.connecting and not game.walking then
+    finish(game, frame)
+  end
 end
 
 function demo.tick(game, frame)

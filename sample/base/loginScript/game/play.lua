@@ -117,9 +117,10 @@ steps[#steps + 1] = {"greeting", function(game)
   }
 end}
 
--- game.characters places the player, NPCs and monsters when the world first shows (game.walking
--- turns true; false at once when it could not), taps a cell and walks the player there; its log
--- lines tell where the tap sent the player and where it arrived. game.patrol walks a guard.
+-- game.characters places the player (game.player), NPCs and monsters when the world first shows
+-- (game.walking false at once when it could not), taps a cell and walks the player there
+-- (game.walking false again on arrival); its log lines tell where the tap sent the player and
+-- where it arrived. game.patrol walks a guard.
 local function logged(pattern)
   return string.match(require("logtail").text(), pattern)
 end
@@ -131,9 +132,9 @@ steps[#steps + 1] = {"world", function(game)
   return append({
     show(game, "world"),
     wait("map 1001 loaded", function() return map:getMapWidth() > 0 end),
-    wait("the characters placed", function() return game.walking ~= nil end),
+    wait("the characters placed", function() return game.player ~= nil or game.walking == false end),
     function()
-      if not game.walking then return false, "the characters could not be placed (see the characters: lines)" end
+      if not game.player then return false, "the characters could not be placed (see the characters: lines)" end
     end,
     wait("the patrolling guard", function() return patrol.guard ~= nil end),
     function()
@@ -144,7 +145,7 @@ end}
 
 steps[#steps + 1] = {"walk", function(game)
   local patrol = package.loaded["game.patrol"]
-  if not (game.walking ~= nil and patrol and patrol.guard) then return failing("no player and guard on the map") end
+  if not (game.player and patrol and patrol.guard) then return failing("no player and guard on the map") end
   local guardFrom = patrol.guard:getPositionX()
   local actions = append({
     show(game, "world"),
