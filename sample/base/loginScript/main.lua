@@ -21,7 +21,7 @@ print(string.format("sample: visible %.2f x %.2f", game.size.width, game.size.he
 local function startModules(updated)
   game.updated = updated
   local modules = {}
-  for _, name in ipairs({"game.scenes", "game.connect", "game.demo", "game.characters", "game.patrol", "game.play"}) do
+  for _, name in ipairs({"game.scenes", "game.connect", "game.demo", "game.characters", "game.play"}) do
     modules[#modules + 1] = require(name)
   end
   for _, module in ipairs(modules) do

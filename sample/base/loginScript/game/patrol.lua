@@ -1,6 +1,7 @@
 -- A guard NPC on map 1001 that patrols west of the pond, walking between two map points and turning
--- at each end, while the world shows. It joins the map once game.characters has placed the others
--- (game.walking set). patrol.turns counts its turns, patrol.guard is its sprite.
+-- at each end, while the world shows; ticked by the play-through. It joins the map once
+-- game.characters has placed the others (game.walking set). patrol.turns counts its turns,
+-- patrol.guard is its sprite.
 local patrol = {}
 
 patrol.MODEL = 102

@@ -120,7 +120,7 @@ end}
 -- game.characters places the player (game.player), NPCs and monsters when the world first shows
 -- (game.walking false at once when it could not), taps a cell and walks the player there
 -- (game.walking false again on arrival); its log lines tell where the tap sent the player and
--- where it arrived. game.patrol walks a guard.
+-- where it arrived. From this step on the play-through walks game.patrol's guard.
 local function logged(pattern)
   return string.match(require("logtail").text(), pattern)
 end
@@ -131,6 +131,7 @@ steps[#steps + 1] = {"world", function(game)
   if not (module("game.characters") and patrol) then return missing("the world's characters") end
   return append({
     show(game, "world"),
+    function() play.patrol = patrol end,
     wait("map 1001 loaded", function() return map:getMapWidth() > 0 end),
     wait("the characters placed", function() return game.player ~= nil or game.walking == false end),
     function()
@@ -246,6 +247,7 @@ end
 -- Runs the current step's actions as far as they go this frame.
 function play.tick(game, frame)
   now = frame
+  if play.patrol then play.patrol.tick(game) end
   if not current then return end
   if current > #steps then
     report(string.format("%d of %d steps ok", passed, #steps))
