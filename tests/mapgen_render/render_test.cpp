@@ -67,6 +67,7 @@ struct Png {
         const unsigned char* p = &rgba[static_cast<size_t>((y * width + x) * 4)];
         return {p[0], p[1], p[2]};
     }
+    int alpha(int x, int y) const { return rgba[static_cast<size_t>((y * width + x) * 4 + 3)]; }
 };
 
 Png readPng(const std::string& path) {
@@ -93,12 +94,16 @@ struct Outcome {
 class MapgenRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        mapgen::MapDescription description;
-        std::string error;
-        ASSERT_TRUE(mapgen::parseDescription(kDescription, "render.map", description, error)) << error;
-        map = dir.write("render.cm", mapgen::writeMapFile(description));
+        map = buildMap("render", kDescription);
         dir.write("pictures/config/static.csv", "@id,path,type\n1,pictures/,png\n");
         for (int index = 1; index <= 3; ++index) writePicture(index);
+    }
+
+    std::string buildMap(const std::string& name, const char* text) const {
+        mapgen::MapDescription description;
+        std::string error;
+        EXPECT_TRUE(mapgen::parseDescription(text, name + ".map", description, error)) << error;
+        return dir.write(name + ".cm", mapgen::writeMapFile(description));
     }
 
     void writePicture(int index) const {
@@ -124,7 +129,7 @@ protected:
         return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("stdout")};
     }
 
-    // Every pixel of the PNG against the map pixel it shows, within `tolerance` per channel.
+    // Every pixel of the PNG against the map pixel it shows, within `tolerance` per channel, and opaque.
     void expectShowsMap(const Png& png, int beginX, int beginY, int tolerance) const {
         int wrong = 0;
         for (int y = 0; y < png.height; ++y)
@@ -133,9 +138,10 @@ protected:
                 const Rgb want = expectedAt(beginX + x, beginY + y);
                 bool near = true;
                 for (int c = 0; c < 3; ++c) near = near && std::abs(got[c] - want[c]) <= tolerance;
+                near = near && png.alpha(x, y) == 255;
                 if (!near && ++wrong <= 3)
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") got " << ::testing::PrintToString(got)
-                                  << ", want " << ::testing::PrintToString(want);
+                                  << " alpha " << png.alpha(x, y) << ", want " << ::testing::PrintToString(want);
             }
         EXPECT_EQ(wrong, 0);
     }
@@ -208,6 +214,7 @@ TEST_F(MapgenRender, PrintedLinesAndExitCodes) {
     const std::string pictures = " --pictures " + dir.file("pictures");
     dir.write("bad.cm", "not a map");
     dir.write("empty/config/static.csv", "@id,path,type\n");
+    const std::string flat = buildMap("flat", "map id=8\nsize columns=1 rows=1 tile_width=32 tile_height=32\n");
     const struct {
         const char* name;
         std::string arguments;
@@ -224,6 +231,7 @@ TEST_F(MapgenRender, PrintedLinesAndExitCodes) {
          "view: 0 0 40 40\npictures: 1 loaded, 0 missing\nroute: 2 points\n", true},
         {"no route into the wall", map + " OUT" + pictures + " --route 1,1,4,2", 1,
          "view: 0 0 128 96\npictures: 3 loaded, 0 missing\nroute: none\n", true},
+        {"a route on a map without walkability", flat + " OUT --route 0,0,1,1", 2, "", false},
         {"unreadable map", dir.file("bad.cm") + " OUT", 2, "", false},
         {"missing map", dir.file("none.cm") + " OUT", 2, "", false},
         {"missing pictures", map + " OUT --pictures " + dir.file("nowhere"), 2, "", false},

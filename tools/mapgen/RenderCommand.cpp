@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -34,8 +32,8 @@
 #include "framework/orvane/package/zp/zp.h"
 #include "framework/orvane/render/KvLoadTextureModule.h"
 #include "framework/orvane/render/KvResourceLoad.h"
-#include "framework/orvane/stream/MemoryStream.h"
 #include "tools/mapgen/CommandLine.h"
+#include "tools/mapgen/MapBytes.h"
 #include "tools/mapgen/RouteQuery.h"
 
 namespace mapgen {
@@ -112,12 +110,8 @@ struct View {
 
 // The game's map file reader into `map`; the walkability layer goes to the process's grid.
 bool readMap(cmap::Map& map, const std::string& bytes, const cmap::iImageSetInfo* images) {
-    void* block = std::malloc(bytes.size());
-    if (block == nullptr) return false;
-    std::memcpy(block, bytes.data(), bytes.size());
     MemoryStream stream;
-    stream.InitRawPointer(block, static_cast<int>(bytes.size()));
-    return cmap::ReadMapFile(map, stream, images);
+    return streamOfBytes(bytes, stream) && cmap::ReadMapFile(map, stream, images);
 }
 
 // A centre the map then clamps: the asked begin plus half the size, kept inside what it takes.
@@ -390,10 +384,6 @@ RenderResult renderCommand(int argc, char** argv, std::ostream& out, std::ostrea
     std::string bytes;
     if (!readAll(options.map, bytes)) {
         log << "mapgen: cannot read " << options.map << "\n";
-        return kRenderUnusable;
-    }
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
-        log << "mapgen: " << options.map << " is not a map file\n";
         return kRenderUnusable;
     }
     return render(options, bytes, out, log);

@@ -1,8 +1,6 @@
 #include "tools/mapgen/RouteQuery.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 #include "framework/orvane/map/Layer.h"
 #include "framework/orvane/map/LogicFinder.h"
@@ -11,6 +9,7 @@
 #include "framework/orvane/map/ReadMapFile.h"
 #include "framework/orvane/map/SpriteMove.h"
 #include "framework/orvane/stream/MemoryStream.h"
+#include "tools/mapgen/MapBytes.h"
 
 namespace mapgen {
 
@@ -33,14 +32,11 @@ RouteResult search(const std::string& bytes, cmap::IntPoint const& start, cmap::
         log << "mapgen: not a map file\n";
         return kRouteUnusable;
     }
-    void* block = std::malloc(bytes.size());
-    if (block == nullptr) {
+    MemoryStream stream;
+    if (!streamOfBytes(bytes, stream)) {
         log << "mapgen: no memory for the map file\n";
         return kRouteUnusable;
     }
-    std::memcpy(block, bytes.data(), bytes.size());
-    MemoryStream stream;
-    stream.InitRawPointer(block, static_cast<int>(bytes.size()));
     cmap::Map map;
     WalkabilitySeen walkability;
     if (!cmap::ReadMapFile(map, stream, nullptr, &walkability)) {
