@@ -51,10 +51,23 @@ const char kDescription[] =
     "fill value=0\n"
     "rect col=4 row=0 columns=1 rows=4 value=1\n";
 
-// The map as the game draws it, in map pixels.
-Rgb expectedAt(int x, int y) {
-    if (x < 0 || y < 0 || x >= kMapW || y >= kMapH) return {0, 0, 0};
+// A larger map of the same ground, 640 x 544 pixels (four 512-pixel chunks), with a second
+// decoration over the corner where the chunks meet.
+const char kLargeDescription[] =
+    "map id=9\n"
+    "size columns=20 rows=17 tile_width=32 tile_height=32\n"
+    "tile_layer cell_width=32 cell_height=32 columns=20 rows=17\n"
+    "fill images=10001\n"
+    "cell col=2 row=1 images=10002 flip=x\n"
+    "adornment_layer\n"
+    "elem image=10003 pos=40,20 size=32,32\n"
+    "elem image=10003 pos=496,496 size=32,32\n";
+
+// Either map as the game draws it, in map pixels.
+Rgb expectedAt(int x, int y, int mapW = kMapW, int mapH = kMapH) {
+    if (x < 0 || y < 0 || x >= mapW || y >= mapH) return {0, 0, 0};
     if (x >= 40 && x < 72 && y >= 20 && y < 52) return pictureAt(3, x - 40, y - 20);
+    if (x >= 496 && x < 528 && y >= 496 && y < 528) return pictureAt(3, x - 496, y - 496);
     if (x / kTile == 2 && y / kTile == 1) return pictureAt(2, kTile - 1 - x % kTile, y % kTile);
     return pictureAt(1, x % kTile, y % kTile);
 }
@@ -130,12 +143,13 @@ protected:
     }
 
     // Every pixel of the PNG against the map pixel it shows, within `tolerance` per channel, and opaque.
-    void expectShowsMap(const Png& png, int beginX, int beginY, int tolerance) const {
+    void expectShowsMap(const Png& png, int beginX, int beginY, int tolerance, int mapW = kMapW,
+                        int mapH = kMapH) const {
         int wrong = 0;
         for (int y = 0; y < png.height; ++y)
             for (int x = 0; x < png.width; ++x) {
                 const Rgb got = png.at(x, y);
-                const Rgb want = expectedAt(beginX + x, beginY + y);
+                const Rgb want = expectedAt(beginX + x, beginY + y, mapW, mapH);
                 bool near = true;
                 for (int c = 0; c < 3; ++c) near = near && std::abs(got[c] - want[c]) <= tolerance;
                 near = near && png.alpha(x, y) == 255;
@@ -179,6 +193,30 @@ TEST_F(MapgenRender, DrawsTheViewAsTheMapShowsIt) {
         ASSERT_EQ(png.width, c.width);
         ASSERT_EQ(png.height, c.height);
         expectShowsMap(png, c.beginX, c.beginY, c.tolerance);
+    }
+}
+
+TEST_F(MapgenRender, ChunksMeetWithoutSeamsAsTheLayersDrawThem) {
+    const std::string large = buildMap("large", kLargeDescription);
+    const struct {
+        const char* name;
+        std::string options;
+        std::string viewLine;
+        int beginX, beginY, width, height, tolerance;
+    } cases[] = {
+        {"layers", "", "view: 0 0 640 544", 0, 0, 640, 544, 2},
+        {"chunks", "--chunks", "view: 0 0 640 544", 0, 0, 640, 544, 8},
+        {"chunks, a window over the corner", "--chunks --view 480,480,80,60", "view: 480 480 80 60", 480, 480, 80, 60, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = run(large + " " + dir.file("large.png") + " --pictures " + dir.file("pictures") + " " + c.options);
+        EXPECT_EQ(o.code, 0) << dir.read("stderr");
+        EXPECT_EQ(o.out.substr(0, o.out.find('\n')), c.viewLine);
+        const Png png = readPng(dir.file("large.png"));
+        ASSERT_EQ(png.width, c.width);
+        ASSERT_EQ(png.height, c.height);
+        expectShowsMap(png, c.beginX, c.beginY, c.tolerance, 640, 544);
     }
 }
 

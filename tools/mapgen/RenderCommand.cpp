@@ -338,7 +338,7 @@ RenderResult render(const Options& o, const std::string& bytes, std::ostream& ou
     cmap::Map& map = *session.map;
     map.Init(factory->GetRender(kMapRenderKey));
     if (o.chunks) map.setRenderMode(cmap::kRenderModeChunks);
-    readMap(map, bytes, factory->GetImageSetInfo());
+    readMap(map, bytes, factory->GetImageSetInfo());  // the bytes read above: it cannot fail now
     clampedView(map, o);
     map.OnMapDataLoaded();
     KvResourceLoad* loader = KvResourceLoad::sharedResourceLoadCache();
