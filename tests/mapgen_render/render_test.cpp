@@ -165,58 +165,44 @@ protected:
 };
 
 TEST_F(MapgenRender, DrawsTheViewAsTheMapShowsIt) {
-    // Chunk textures hold 16-bit colour, hence the wider tolerance there.
+    const std::string large = buildMap("large", kLargeDescription);
+    // Chunk textures hold 16-bit colour, hence the wider tolerance there. The large map spans four
+    // chunks, so seams between them would show.
     const struct {
         const char* name;
+        bool large;
         std::string options;
         std::string lines;
         int beginX, beginY, width, height, tolerance;
     } cases[] = {
-        {"whole map", "", "view: 0 0 128 96\npictures: 3 loaded, 0 missing\n", 0, 0, kMapW, kMapH, 2},
-        {"a window", "--view 30,10,60,50", "view: 30 10 60 50\npictures: 3 loaded, 0 missing\n", 30, 10, 60, 50, 2},
-        {"past the bottom right, clamped", "--view 100,80,40,30", "view: 88 66 40 30\npictures: 1 loaded, 0 missing\n",
-         88, 66, 40, 30, 2},
-        {"wider than the map keeps begin 0", "--view 20,0,200,96", "view: 0 0 200 96\npictures: 3 loaded, 0 missing\n",
-         0, 0, 200, 96, 2},
-        {"chunk mode", "--chunks", "view: 0 0 128 96\npictures: 3 loaded, 0 missing\n", 0, 0, kMapW, kMapH, 8},
-        {"chunk mode, a window", "--chunks --view 30,10,60,50", "view: 30 10 60 50\npictures: 3 loaded, 0 missing\n",
-         30, 10, 60, 50, 8},
+        {"whole map", false, "", "view: 0 0 128 96\npictures: 3 loaded, 0 missing\n", 0, 0, kMapW, kMapH, 2},
+        {"a window", false, "--view 30,10,60,50", "view: 30 10 60 50\npictures: 3 loaded, 0 missing\n", 30, 10, 60, 50,
+         2},
+        {"past the bottom right, clamped", false, "--view 100,80,40,30",
+         "view: 88 66 40 30\npictures: 1 loaded, 0 missing\n", 88, 66, 40, 30, 2},
+        {"wider than the map keeps begin 0", false, "--view 20,0,200,96",
+         "view: 0 0 200 96\npictures: 3 loaded, 0 missing\n", 0, 0, 200, 96, 2},
+        {"chunk mode", false, "--chunks", "view: 0 0 128 96\npictures: 3 loaded, 0 missing\n", 0, 0, kMapW, kMapH, 8},
+        {"chunk mode, a window", false, "--chunks --view 30,10,60,50",
+         "view: 30 10 60 50\npictures: 3 loaded, 0 missing\n", 30, 10, 60, 50, 8},
+        {"large map", true, "", "view: 0 0 640 544\npictures: 3 loaded, 0 missing\n", 0, 0, 640, 544, 2},
+        {"large map in chunks", true, "--chunks", "view: 0 0 640 544\npictures: 3 loaded, 0 missing\n", 0, 0, 640, 544,
+         8},
+        {"chunks, a window over their corner", true, "--chunks --view 480,480,80,60",
+         "view: 480 480 80 60\npictures: 2 loaded, 0 missing\n", 480, 480, 80, 60, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = dir.file("out.png");
         std::remove(out.c_str());
-        const Outcome o = run(map + " " + out + " --pictures " + dir.file("pictures") + " " + c.options);
+        const Outcome o = run((c.large ? large : map) + " " + out + " --pictures " + dir.file("pictures") + " " +
+                              c.options);
         EXPECT_EQ(o.code, 0) << dir.read("stderr");
         EXPECT_EQ(o.out, c.lines);
         const Png png = readPng(out);
         ASSERT_EQ(png.width, c.width);
         ASSERT_EQ(png.height, c.height);
-        expectShowsMap(png, c.beginX, c.beginY, c.tolerance);
-    }
-}
-
-TEST_F(MapgenRender, ChunksMeetWithoutSeamsAsTheLayersDrawThem) {
-    const std::string large = buildMap("large", kLargeDescription);
-    const struct {
-        const char* name;
-        std::string options;
-        std::string viewLine;
-        int beginX, beginY, width, height, tolerance;
-    } cases[] = {
-        {"layers", "", "view: 0 0 640 544", 0, 0, 640, 544, 2},
-        {"chunks", "--chunks", "view: 0 0 640 544", 0, 0, 640, 544, 8},
-        {"chunks, a window over the corner", "--chunks --view 480,480,80,60", "view: 480 480 80 60", 480, 480, 80, 60, 8},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome o = run(large + " " + dir.file("large.png") + " --pictures " + dir.file("pictures") + " " + c.options);
-        EXPECT_EQ(o.code, 0) << dir.read("stderr");
-        EXPECT_EQ(o.out.substr(0, o.out.find('\n')), c.viewLine);
-        const Png png = readPng(dir.file("large.png"));
-        ASSERT_EQ(png.width, c.width);
-        ASSERT_EQ(png.height, c.height);
-        expectShowsMap(png, c.beginX, c.beginY, c.tolerance, 640, 544);
+        expectShowsMap(png, c.beginX, c.beginY, c.tolerance, c.large ? 640 : kMapW, c.large ? 544 : kMapH);
     }
 }
 
