@@ -8,9 +8,15 @@
 
 #include "tests/support/GLContext.h"
 
-class KvRenderSprite;
+namespace engine {
+class GLProgram;
+}
 
 namespace kvtest {
+
+// The body program: the skin scaled by its "u_originalAlpha" alone, so the factor shows in the
+// pixels; the caller's reference, null when it does not build.
+engine::GLProgram* bodyProgram();
 
 class CharacterTest : public GLTest {
 protected:

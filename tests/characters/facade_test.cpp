@@ -7,8 +7,6 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Shaders.h"
 #include "engine/scene/Scene.h"
 #include "framework/orvane/map/GlMapFactory.h"
 #include "framework/orvane/map/KvMap.h"
@@ -138,22 +136,6 @@ TEST_F(FacadeModelTest, TheIndexFillsTheModelTables) {
     delete KvMapService::instance();
 }
 
-// The body program: the skin scaled by its alpha factor alone.
-engine::GLProgram* bodyProgram() {
-    auto* program = new engine::GLProgram();
-    program->initWithVertexShaderByteArray(
-        engine::kShaderPositionTextureColorVert,
-        "precision mediump float; varying vec4 v_fragmentColor; varying vec2 v_texCoord;"
-        "uniform sampler2D u_texture; uniform float u_originalAlpha;"
-        "void main() { gl_FragColor = texture2D(u_texture, v_texCoord) * u_originalAlpha; }");
-    program->addAttribute(engine::GLProgram::kAttributeNamePosition, engine::kVertexAttribPosition);
-    program->addAttribute(engine::GLProgram::kAttributeNameColor, engine::kVertexAttribColor);
-    program->addAttribute(engine::GLProgram::kAttributeNameTexCoord, engine::kVertexAttribTexCoords);
-    program->link();
-    program->updateUniforms();
-    return program;
-}
-
 TEST_F(FacadeModelTest, ACharacterOnAMaskedCellFadesAndItsNeighbourDoesNot) {
     Bytes bytes(maskedMapBytes());
     ASSERT_TRUE(map->loadMap(&bytes));
@@ -162,7 +144,8 @@ TEST_F(FacadeModelTest, ACharacterOnAMaskedCellFadesAndItsNeighbourDoesNot) {
     engine::Scene* scene = engine::Scene::create();
     engine::Director::getInstance()->runWithScene(scene);
     map->attach(scene);
-    engine::GLProgram* program = bodyProgram();
+    engine::GLProgram* program = kvtest::bodyProgram();
+    ASSERT_NE(program, nullptr);
     core::RenderSprite* masked = map->enterMap(12, 16, 32, 0, eRenderLayer_Sprite, eMapRenderDelMode_Monster);
     core::RenderSprite* open = map->enterMap(12, 48, 32, 0, eRenderLayer_Sprite, eMapRenderDelMode_Monster);
     for (core::RenderSprite* sprite : {masked, open}) {
