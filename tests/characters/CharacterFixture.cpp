@@ -14,6 +14,7 @@
 #include "framework/orvane/render/KvLoadSpriteModule.h"
 #include "framework/orvane/render/KvModelResConfig.h"
 #include "framework/orvane/render/KvResourceLoad.h"
+#include "tools/mapgen/MapDescription.h"
 
 namespace kvtest {
 
@@ -33,6 +34,16 @@ engine::GLProgram* bodyProgram() {
     }
     program->updateUniforms();
     return program;
+}
+
+std::string mapFile(const std::string& description) {
+    mapgen::MapDescription parsed;
+    std::string error;
+    if (!mapgen::parseDescription(description, "test.map", parsed, error)) {
+        ADD_FAILURE() << error;
+        return "";
+    }
+    return mapgen::writeMapFile(parsed);
 }
 
 void CharacterTest::TearDown() {

@@ -17,22 +17,14 @@
 #include "framework/orvane/render/RenderSceneLayerBase.h"
 #include "framework/orvane/render/RpgSprite.h"
 #include "tests/characters/CharacterFixture.h"
-#include "tools/mapgen/MapDescription.h"
 
 namespace {
 
 // A 64 x 64 map whose left half (logic cells 0 and 1 of each row) is masked.
-std::string maskedMapBytes() {
-    mapgen::MapDescription parsed;
-    std::string error;
-    EXPECT_TRUE(mapgen::parseDescription(
-        "map id=7 name=\"masked\"\nsize columns=1 rows=1 tile_width=64 tile_height=64\n"
-        "meta_layer id=5 name=mask kind=2 cell_width=16 cell_height=16 columns=4 rows=4\n"
-        "legend color=0x0000FF value=1\nrect col=0 row=0 columns=2 rows=4 value=1\n",
-        "masked.map", parsed, error))
-        << error;
-    return mapgen::writeMapFile(parsed);
-}
+const char kMaskedMap[] =
+    "map id=7 name=\"masked\"\nsize columns=1 rows=1 tile_width=64 tile_height=64\n"
+    "meta_layer id=5 name=mask kind=2 cell_width=16 cell_height=16 columns=4 rows=4\n"
+    "legend color=0x0000FF value=1\nrect col=0 row=0 columns=2 rows=4 value=1\n";
 
 struct Bytes : KvMapLoadInterface {
     explicit Bytes(std::string b) : bytes(std::move(b)) {}
@@ -137,7 +129,7 @@ TEST_F(FacadeModelTest, TheIndexFillsTheModelTables) {
 }
 
 TEST_F(FacadeModelTest, ACharacterOnAMaskedCellFadesAndItsNeighbourDoesNot) {
-    Bytes bytes(maskedMapBytes());
+    Bytes bytes(kvtest::mapFile(kMaskedMap));
     ASSERT_TRUE(map->loadMap(&bytes));
     map->setViewSize(64, 64);
     map->setViewCenter(32, 32);

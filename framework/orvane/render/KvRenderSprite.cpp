@@ -159,13 +159,16 @@ void KvRenderSprite::changeModelAction(int8_t type, int action, float speed, int
     if (action != m_actionId || !m_armature) {
         auto it = m_actionArmatures.find(action);
         if (it == m_actionArmatures.end()) {
-            engine::Armature* armature = makeArmature(modelType.name);
-            if (!armature) return;
+            // The sheet first: the skeleton's own displays may name its frames.
             ActionArmature kept;
-            kept.armature = armature;
             kept.model = m_modelId;
             kept.sheetAction = sheetAction;
             holdSheet(kept, m_modelId, sheetAction, modelType.path);
+            kept.armature = makeArmature(modelType.name);
+            if (!kept.armature) {
+                releaseSheet(kept);
+                return;
+            }
             it = m_actionArmatures.emplace(action, kept).first;
             m_refresh = true;
         } else if (it->second.model != m_modelId ||
