@@ -29,7 +29,9 @@ void poseTrack(const TrackData& track, double position, Bone* bone) {
   const float t = &a == &b ? 0.f : static_cast<float>((position - a.at) / (b.at - a.at));
   bone->setAnimatedPose(mix(a.x, b.x, t), mix(a.y, b.y, t), mix(a.rotation, b.rotation, t),
                         mix(a.scaleX, b.scaleX, t), mix(a.scaleY, b.scaleY, t));
-  bone->setOpacity(static_cast<unsigned char>(std::lround(mix(a.opacity, b.opacity, t))));
+  // Only a change passes down to the displays.
+  const auto opacity = static_cast<unsigned char>(std::lround(mix(a.opacity, b.opacity, t)));
+  if (opacity != bone->getOpacity()) bone->setOpacity(opacity);
   if (!std::any_of(keys.begin(), keys.end(), [](const KeyframeData& k) { return k.hasDisplay; })) return;
   int display = bone->getDisplayCount() > 0 ? 0 : -1;  // the setup display until a keyframe sets one
   for (size_t i = next; i > 0; --i) {
@@ -73,6 +75,11 @@ bool ArmatureAnimation::playByIndex(int index) {
   complete_ = false;
   startPending_ = true;
   ++playSerial_;
+  // Bones without a track keep this setup pose until the next play.
+  for (Bone* bone : armature_->getBones()) {
+    bone->resetPose();
+    bone->setOpacity(255);
+  }
   applyPose();
   return true;
 }
@@ -132,10 +139,6 @@ void ArmatureAnimation::update(float dt) {
 
 void ArmatureAnimation::applyPose() {
   Armature* armature = armature_;
-  for (Bone* bone : armature->getBones()) {
-    bone->resetPose();
-    bone->setOpacity(255);
-  }
   for (const TrackData& track : animation_->tracks)
     poseTrack(track, position_, armature->getBones()[static_cast<size_t>(track.bone)]);
   armature->invalidateBoneTransforms();

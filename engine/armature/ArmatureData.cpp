@@ -12,7 +12,8 @@ using Json = nlohmann::json;
 
 // Deeper than any skeleton needs; checked before parsing so a pathological file costs nothing.
 constexpr int kMaxNesting = 32;
-// Coordinates, angles and scales beyond this are no drawing anyone meant, and stay exact as float.
+// Coordinates, angles and scales beyond this are no drawing anyone meant; within it they fit a float
+// with room for the pose arithmetic.
 constexpr double kMaxMagnitude = 1e9;
 
 bool nestsTooDeep(const std::string& bytes) {

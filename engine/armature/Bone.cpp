@@ -17,6 +17,8 @@ Bone* Bone::create(const BoneData& data, Bone* parentBone) {
 }
 
 Bone::~Bone() {
+  for (Node* display : displays_)
+    if (display) display->release();
   if (parentBone_) parentBone_->release();
 }
 
@@ -48,9 +50,13 @@ bool Bone::setDisplay(int index, Node* display) {
     log("Bone %s: display %d already has a parent", data_.name.c_str(), index);
     return false;
   }
-  if (slot) removeChild(slot, true);
+  if (slot) {
+    if (slot->getParent() == this) removeChild(slot, true);
+    slot->release();
+  }
   slot = display;
   if (display) {
+    display->retain();
     const DisplayData& d = data_.displays[static_cast<size_t>(index)];
     display->setAnchorPoint(Point(0.5f, 0.5f));
     display->setPosition(d.x, d.y);

@@ -51,7 +51,9 @@ class Bone : public NodeRGBA {
 
   BoneData data_;
   Bone* parentBone_ = nullptr;  // retained
-  std::vector<Node*> displays_;  // children, one per data display, null where empty
+  // One per data display, null where empty; retained, so a script that takes one out of the bone
+  // leaves no dangling entry.
+  std::vector<Node*> displays_;
   int displayIndex_ = -1;
 };
 

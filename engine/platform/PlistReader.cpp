@@ -372,4 +372,20 @@ PlistValue PlistReader::parseFile(const std::string& path) {
   return parse(reinterpret_cast<const char*>(data.get()), size, path);
 }
 
+std::string PlistReader::escapeText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace engine

@@ -16,6 +16,8 @@ class PlistReader {
   static PlistValue parse(const char* data, size_t size, const std::string& source = "buffer");
   static PlistValue parse(const std::string& text, const std::string& source = "buffer");
   static PlistValue parseFile(const std::string& path);
+  // Text as a writer puts it inside <key> or <string>, so that parse gives it back unchanged.
+  static std::string escapeText(const std::string& text);
 };
 
 }  // namespace engine

@@ -19,28 +19,12 @@ std::mutex& instanceMutex() {
 }
 UserDefault* gInstance = nullptr;
 
-std::string escapeXml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 std::string serialize(const PlistValue::Dict& values) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<plist version=\"1.0\">\n<dict>\n";
   for (const auto& [key, value] : values) {
-    out += "\t<key>" + escapeXml(key) + "</key>\n\t";
+    out += "\t<key>" + PlistReader::escapeText(key) + "</key>\n\t";
     switch (value.type()) {
       case PlistValue::Type::Boolean:
         out += value.asBoolean() ? "<true/>" : "<false/>";
@@ -52,7 +36,7 @@ std::string serialize(const PlistValue::Dict& values) {
         out += "<real>" + value.asString() + "</real>";
         break;
       default:
-        out += "<string>" + escapeXml(value.asString()) + "</string>";
+        out += "<string>" + PlistReader::escapeText(value.asString()) + "</string>";
     }
     out += "\n";
   }

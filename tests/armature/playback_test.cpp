@@ -45,6 +45,10 @@ class PlaybackTest : public kvtest::ArmatureTest {
     armature_ = Armature::create("walker");
     ASSERT_TRUE(armature_) << ::testing::PrintToString(log.texts());
     stage()->addChild(armature_);
+    listen();
+  }
+  // Records armature_'s events; onEvent_ may act on them.
+  void listen() {
     armature_->getAnimation()->setMovementEventListener(
         [this](Armature* armature, MovementEventType type, const std::string& name) {
           EXPECT_EQ(armature, armature_);
@@ -171,11 +175,7 @@ TEST_F(PlaybackTest, AListenerMayPlayRemoveOrReleaseInsideAnEvent) {
       // Freed at the end of its update; a new one for the next case.
       armature_ = Armature::create("walker");
       stage()->addChild(armature_);
-      armature_->getAnimation()->setMovementEventListener(
-          [this](Armature*, MovementEventType type, const std::string& name) {
-            events_.push_back({update_, type, name});
-            if (onEvent_) onEvent_(type);
-          });
+      listen();
     } else {
       if (!armature->getParent()) stage()->addChild(armature);
       armature->release();

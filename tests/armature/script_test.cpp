@@ -93,4 +93,24 @@ TEST_F(ArmatureScripts, WrongSelfOrArgumentsAreErrorsNamingTheFunction) {
   EXPECT_EQ(eval("ArmatureDataManager:getInstance():isFileAdded(path)"), "false");
 }
 
+TEST_F(ArmatureScripts, ADisplayTakenOutOfItsBoneLeavesNothingDangling) {
+  run(R"(
+    ArmatureDataManager:getInstance():addFile(path)
+    hero = Armature:create("hero")
+    stage:addChild(hero)
+    body = hero:getBone("body")
+    assert(body:setDisplay(0, Sprite:create()))
+    body:getDisplay(0):removeFromParentAndCleanup(true)
+  )");
+  frame();  // the pool lets go of the sprite; the bone still holds it
+  run(R"(
+    collectgarbage("collect")
+    assert(body:setDisplayIndex(0))
+    assert(body:setDisplay(0, Sprite:create()))
+    hero:setOpacity(100)
+  )");
+  frame();
+  EXPECT_EQ(eval("body:getDisplay(0):getParent() == body"), "true");
+}
+
 }  // namespace

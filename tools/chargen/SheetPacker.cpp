@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/platform/FileSystem.h"
+#include "engine/platform/PlistReader.h"
 #include "engine/textures/Image.h"
 
 namespace chargen {
@@ -26,20 +27,6 @@ struct Picture {
 std::string baseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string xmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 bool readPicture(const std::string& path, Picture* out, std::string* error) {
@@ -88,7 +75,7 @@ std::string sheetText(const std::vector<Picture>& pictures, const std::string& t
   for (const Picture& p : pictures) {
     const std::string w = std::to_string(p.image.getWidth());
     const std::string h = std::to_string(p.image.getHeight());
-    frames += "    <key>" + xmlEscaped(p.name) + "</key>\n    <dict>\n" +
+    frames += "    <key>" + engine::PlistReader::escapeText(p.name) + "</key>\n    <dict>\n" +
               "      <key>frame</key><string>{{" + std::to_string(p.x) + "," + std::to_string(p.y) + "},{" + w +
               "," + h + "}}</string>\n" + "      <key>offset</key><string>{0,0}</string>\n" +
               "      <key>rotated</key><false/>\n" + "      <key>sourceColorRect</key><string>{{0,0},{" + w + "," +
@@ -97,7 +84,7 @@ std::string sheetText(const std::vector<Picture>& pictures, const std::string& t
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n  <key>frames</key>\n  <dict>\n" +
          frames + "  </dict>\n  <key>metadata</key>\n  <dict>\n    <key>format</key><integer>2</integer>\n" +
-         "    <key>textureFileName</key><string>" + xmlEscaped(textureName) + "</string>\n" +
+         "    <key>textureFileName</key><string>" + engine::PlistReader::escapeText(textureName) + "</string>\n" +
          "    <key>size</key><string>{" + std::to_string(width) + "," + std::to_string(height) + "}</string>\n" +
          "  </dict>\n</dict>\n</plist>\n";
 }
