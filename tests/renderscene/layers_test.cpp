@@ -2,6 +2,7 @@
 // the character layer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,17 +83,30 @@ TEST_F(LayerTest, SpritesWithoutTextureAndOtherNodesArePlainChildren) {
     EXPECT_EQ(layer->getChildrenCount(), 0u);
 }
 
-TEST_F(LayerTest, ASpriteOfAnotherLayersBatchLeavesThisLayersBatchAlone) {
-    auto* mine = core::RenderSceneLayerBase::create();
-    auto* theirs = core::RenderSceneLayerBase::create();
+TEST_F(LayerTest, ABatchTakenOutOfTheLayerIsNotUsedAgain) {
+    auto* layer = core::RenderSceneLayerBase::create();
     engine::Texture2D* shared = texture();
-    engine::Sprite* kept = engine::Sprite::createWithTexture(shared);
-    engine::Sprite* stranger = engine::Sprite::createWithTexture(shared);
-    mine->addChild(kept, 0, 1);
-    theirs->addChild(stranger, 0, 1);
-    mine->removeChild(stranger);
-    EXPECT_EQ(kept->getBatchNode(), mine->getBatch(shared));
-    EXPECT_EQ(stranger->getBatchNode(), theirs->getBatch(shared));
+    engine::Sprite* first = engine::Sprite::createWithTexture(shared);
+    layer->addChild(first, 0, 1);
+    engine::SpriteBatchNode* gone = layer->getBatch(shared);
+    const struct {
+        const char* how;
+        std::function<void()> takeOut;
+    } ways[] = {
+        {"removeChild", [&] { layer->removeChild(gone); }},
+        {"removeFromParent", [&] { gone->removeFromParentAndCleanup(true); }},
+    };
+    for (const auto& way : ways) {
+        gone = layer->getBatch(shared);
+        ASSERT_NE(gone, nullptr) << way.how;
+        gone->retain();  // to look at it afterwards
+        way.takeOut();
+        engine::Sprite* next = engine::Sprite::createWithTexture(shared);
+        layer->addChild(next, 0, 1);
+        EXPECT_NE(next->getBatchNode(), gone) << way.how;
+        EXPECT_EQ(next->getBatchNode()->getParent(), layer) << way.how;
+        gone->release();
+    }
 }
 
 std::vector<std::string> namesInOrder(engine::Node* layer) {

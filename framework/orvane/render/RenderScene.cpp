@@ -110,10 +110,6 @@ void RenderScene::visit() {
     modelView.pop();
 }
 
-}  // namespace core
-
-namespace core {
-
 int RenderScene::getBuiltCellCount() const {
     const cmap::Background* tiles = m_map->GetCurrentTileLayer();
     return tiles ? static_cast<int>(tiles->GetBuiltCells().size()) : 0;

@@ -17,6 +17,7 @@ namespace core {
 class RenderSceneLayerBase : public engine::Node {
 public:
     static RenderSceneLayerBase* create();
+    ~RenderSceneLayerBase() override;
 
     using engine::Node::addChild;
     // A sprite with a texture joins its texture's batch (made on first use, at z and tag; the
@@ -34,7 +35,7 @@ public:
     void visit() override;
     void update(float dt) override;
 
-    // The batch holding this texture's sprites; null when there is none.
+    // The batch of this layer holding this texture's sprites; null when there is none.
     engine::SpriteBatchNode* getBatch(engine::Texture2D* texture) const;
 
 protected:
@@ -42,8 +43,14 @@ protected:
 
 private:
     // Keyed by the texture object, which each batch holds: a GL name may be handed to another
-    // texture once its own is deleted, an object held alive cannot.
-    std::map<engine::Texture2D*, engine::SpriteBatchNode*> m_batches;
+    // texture once its own is deleted, an object held alive cannot. Batches are retained, so one
+    // taken out of the layer behind its back is never used freed.
+    using Batches = std::map<engine::Texture2D*, engine::SpriteBatchNode*>;
+    Batches::iterator findBatch(engine::SpriteBatchNode* batch);
+    void forgetBatch(Batches::iterator it);
+    void forgetBatches();
+
+    Batches m_batches;
 };
 
 }  // namespace core

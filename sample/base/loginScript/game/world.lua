@@ -9,7 +9,7 @@ local function log(text)
   print("sample: " .. text)
 end
 
-function world.build(scene, game, ground)
+function world.build(game, ground)
   local service = KvMapService:instance()
   if not service:startUp("config/mapIndex.csv") then return log("world map index missing") end
   service:setScriptHandler(function() log("world map pictures loaded") end)
