@@ -32,6 +32,10 @@ LAX_CHECKS = [
     r'!tolua_isusertable\(tolua_S,1,"[^"]*",0,&tolua_err\)',
     r'!kvlua_isfunction\(tolua_S,\d+,&tolua_err\)',
 ]
+# The self check of a method, as the generator writes it.
+SELF_CHECK = r'!tolua_isusertype\(tolua_S,1,"((?:const )?)([^"]+)",0,&tolua_err\)'
+# The self line of a method after the rewrite.
+FAST_SELF_LINE = r'\* self = kvlua::selfOf<[\w:]+>\(tolua_S\);'
 FUNCTION = re.compile(r'(static int (\w+)\s*\(lua_State\* tolua_S\)\n\{\n)(.*?)(\n\}\n)', re.S)
 
 
@@ -52,7 +56,7 @@ def lua_name(fn, body, names):
     return names.get(fn, fn)
 
 
-def rewrite_function(fn, body, names):
+def rewrite_function(fn, body, names, methods):
     name = lua_name(fn, body, names)
     collector = fn.startswith('tolua_collect_')
     accessor = re.match(r'tolua_[gs]et_', fn) is not None
@@ -66,6 +70,14 @@ def rewrite_function(fn, body, names):
         body = re.sub(SELF_LINE, r'\1\2* self = kvlua::typedAt<\2>(tolua_S,1,"const \2");', body)
     elif collector:
         body = re.sub(SELF_LINE, r'\1\2* self = static_cast<\2*>(kvlua::collected(tolua_S,"const \2"));', body)
+    else:
+        # A method compares its self's metatable with its class's (an upvalue, see kvlua::method)
+        # before tolua's walk by name.
+        check = re.search(SELF_CHECK, body)
+        if check and re.search(SELF_LINE, body):
+            methods[fn] = check.group(2)
+            body = re.sub(SELF_CHECK, r'!kvlua::isSelf(tolua_S,"\1\2",&tolua_err)', body)
+            body = re.sub(SELF_LINE, r'\1\2* self = kvlua::selfOf<\2>(tolua_S);', body)
     body = re.sub(OBJECT_ARG, lambda m: '((%s%s*) kvlua::objectAt(tolua_S,%s,"%s","%s"))'
                   % (m.group(1) or '', m.group(2), m.group(3), m.group(2), name), body)
     if names.get(fn) == 'new':
@@ -91,9 +103,17 @@ def rewrite(code):
                   lambda m: '(kvlua::numberCast<%s>)(tolua_tonumber(' % m.group(1).strip(), code)
     # Checked mode always: the guards go, their contents stay (none of them nests another #if).
     code = re.sub(r'#ifndef TOLUA_RELEASE\n(.*?)#endif\n', r'\1', code, flags=re.S)
+    # Plain conversions the library only forwards: call the Lua API itself (a default of 0 is what
+    # lua_tonumber gives past the top anyway).
+    code = re.sub(r'\btolua_tonumber\(tolua_S,(\d+),0\)', r'lua_tonumber(tolua_S,\1)', code)
+    code = re.sub(r'\btolua_push(number|boolean)\(tolua_S,', r'lua_push\1(tolua_S,', code)
     names = registered_names(code)
-    code = FUNCTION.sub(lambda m: m.group(1) + rewrite_function(m.group(2), m.group(3), names) + m.group(4),
+    methods = {}
+    code = FUNCTION.sub(lambda m: m.group(1) + rewrite_function(m.group(2), m.group(3), names, methods) + m.group(4),
                         code)
+    code = re.sub(r'tolua_function\(tolua_S,("[^"]+"),(\w+)\);',
+                  lambda m: 'kvlua::method(tolua_S,%s,%s,"%s");' % (m.group(1), m.group(2), methods[m.group(2)])
+                  if m.group(2) in methods else m.group(0), code)
     # Collectors: reference-counted objects are released, others deleted.
     code = code.replace('Mtolua_delete(self);', 'kvlua::destroy(self);')
     # The module's entry point is ours (it adds hand-written wrappers), not the generator's.
@@ -108,7 +128,7 @@ def surviving(code):
     checks = [
         ('LUA_FUNCTION*)', r'LUA_FUNCTION\*\)'),
         ('Mtolua_delete(', r'Mtolua_delete\('),
-        ('raw cast of tolua_tonumber', r'\([\w:\s<>]*\)\s*tolua_tonumber\('),
+        ('raw cast of tolua_tonumber', r'\([\w:\s<>]*\)\s*(?:to)?lua_tonumber\('),
         ('unchecked object parameter', r'tolua_tousertype\(tolua_S,(?:[2-9]|\d\d+),0\)'),
         ('TOLUA_RELEASE', r'TOLUA_RELEASE'),
     ]
@@ -117,6 +137,10 @@ def surviving(code):
             return label
     for m in FUNCTION.finditer(code):
         fn, body = m.group(2), m.group(3)
+        if re.search(FAST_SELF_LINE, body):
+            if 'kvlua::isSelf(tolua_S,' not in body or 'if (!self) tolua_error(' not in body:
+                return 'unchecked self (%s)' % fn
+            continue
         if not re.search(SELF_LINE, body):
             continue
         if fn.startswith('tolua_collect_') or re.match(r'tolua_[gs]et_', fn):

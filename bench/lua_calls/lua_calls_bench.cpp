@@ -6,9 +6,11 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "bench/BenchGoal.h"
 #include "engine/script/LuaEngine.h"
 #include "tests/script/TestWidget.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -88,14 +90,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) rates_[r.benchmark_name()] = r.counters.count("items_per_second") ? double(r.counters.at("items_per_second")) : 0;
+    // The best repetition of each: load from other processes only ever slows a run down.
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || !r.counters.count("items_per_second")) continue;
+      double& best = rates_[r.run_name.function_name];
+      best = std::max(best, double(r.counters.at("items_per_second")));
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     double handler = ratio("handler call / raw lua_pcall", "BM_HandlerCall", "BM_RawPcall");
     double bound = ratio("bound method / raw lua_CFunction", "BM_ScriptCallsBoundMethod", "BM_ScriptCallsRawCFunction");
-    goal(handler, 0.60);
-    goal(bound, 0.50);
+    benchgoal::print("handler call over raw lua_pcall", handler, benchgoal::Better::Above, 0.60);
+    benchgoal::print("bound method over raw lua_CFunction", bound, benchgoal::Better::Above, 0.50);
   }
 
  private:
@@ -105,15 +112,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("%-36s %12.0f/s vs %12.0f/s  ratio %.2f\n", label, a, b, r);
     return r;
   }
-  static void goal(double ratio, double wanted) {
-    std::printf("goal >= %.2f: %s\n", wanted, ratio >= wanted ? "met" : "not met");
-  }
   std::map<std::string, double> rates_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Repetitions interleaved across the four benchmarks, so that a pair's two figures see the same
+  // load; flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=7";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=false";
+  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

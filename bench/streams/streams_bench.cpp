@@ -112,6 +112,21 @@ void benchWrites() {
       baseline);
   report("BinaryWriterNet::WriteInt stream", stream.first, "memcpy+bswap", stream.second, kValues);
   g_writeRatio = stream.first / stream.second;
+  // The same writes into a stream reused for the next message: its block is kept and already in
+  // memory, as the baseline's buffer is.
+  MemoryStream reused;
+  auto warm = bestOfBoth(
+      [&] {
+        reused.SetSize(0);
+        BinaryWriterNet w;
+        w.SetStream(&reused, false);
+        w.Open();
+        for (int i = 0; i < kValues; ++i) w.WriteInt(i);
+        w.Close();
+        g_sink = static_cast<uint64_t>(reused.GetSize());
+      },
+      baseline);
+  report("BinaryWriterNet::WriteInt stream warm", warm.first, "memcpy+bswap", warm.second, kValues);
   MemoryStream sized;
   sized.SetSize(kValues * 4);
   auto mapped = bestOfBoth(

@@ -5,7 +5,6 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionTween.h"
-#include "engine/base/Array.h"
 #include "engine/base/Log.h"
 #include "engine/gl/ScissorStack.h"
 
@@ -14,14 +13,6 @@ namespace engine {
 namespace {
 constexpr float kAnimatedScrollSeconds = 0.15f;
 constexpr int kAnimatedScrollTag = 0x5c011;
-
-// Pausing and resuming leave the children list alone, so it is walked as it is.
-template <class Fn>
-void eachChild(Node* node, Fn fn) {
-  if (Array* children = node->getChildren()) {
-    for (Object* o : children->data()) fn(static_cast<Node*>(o));
-  }
-}
 }  // namespace
 
 ScrollView* ScrollView::create() { return create(Size(200, 200), nullptr); }
@@ -134,24 +125,12 @@ Point ScrollView::minContainerOffset() const {
 Point ScrollView::maxContainerOffset() const { return Point(0, 0); }
 
 bool ScrollView::isNodeVisible(Node* node) const {
-  if (!node) return false;
-  const Point offset = getContentOffset();
-  const float zoom = getZoomScale();
-  const Rect viewRect(-offset.x / zoom, -offset.y / zoom, viewSize_.width / zoom, viewSize_.height / zoom);
-  return viewRect.intersectsRect(node->boundingBox());
+  return scroll::showsInView(getContentOffset(), getZoomScale(), viewSize_, node);
 }
 
-void ScrollView::pause(Object*) {
-  if (!container_) return;
-  container_->pauseSchedulerAndActions();
-  eachChild(container_, [](Node* child) { child->pauseSchedulerAndActions(); });
-}
+void ScrollView::pause(Object*) { scroll::pauseContainer(container_); }
 
-void ScrollView::resume(Object*) {
-  if (!container_) return;
-  eachChild(container_, [](Node* child) { child->resumeSchedulerAndActions(); });
-  container_->resumeSchedulerAndActions();
-}
+void ScrollView::resume(Object*) { scroll::resumeContainer(container_); }
 
 void ScrollView::setViewSize(const Size& size) {
   viewSize_ = Size(std::max(0.f, size.width), std::max(0.f, size.height));
@@ -160,16 +139,8 @@ void ScrollView::setViewSize(const Size& size) {
 }
 
 void ScrollView::setContainer(Node* container) {
-  if (container) container->retain();  // it may be one of the children removed below
-  removeAllChildrenWithCleanup(true);
-  container_ = nullptr;
-  if (!container) return;
-  container_ = container;
-  container_->ignoreAnchorPointForPosition(false);
-  container_->setAnchorPoint(Point(0, 0));
-  Layer::addChild(container_, container_->getZOrder(), container_->getTag());
-  container->release();
-  setViewSize(viewSize_);
+  container_ = scroll::adoptContainer(this, container);
+  if (container_) setViewSize(viewSize_);
 }
 
 void ScrollView::setDirection(int direction) {
@@ -197,11 +168,7 @@ void ScrollView::updateInset() {
   minInset_ = scroll::minInset(minContainerOffset(), viewSize_);
 }
 
-Rect ScrollView::viewRectInWorld() const {
-  const Point a = convertToWorldSpace(Point(0, 0));
-  const Point b = convertToWorldSpace(Point(viewSize_.width, viewSize_.height));
-  return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
-}
+Rect ScrollView::viewRectInWorld() const { return scroll::rectInWorld(this, viewSize_); }
 
 void ScrollView::visit() {
   const bool clip = clipping_ && isVisible() && getParent();

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/extensions/ScrollContainer.h"
 #include "engine/extensions/ScrollMath.h"
 #include "engine/extensions/ScrollViewDelegate.h"
 #include "engine/scene/Layer.h"
@@ -78,12 +79,16 @@ class ScrollView : public Layer {
 
   // The view's rectangle in world space.
   Rect viewRectInWorld() const;
+  int heldTouchCount() const { return static_cast<int>(touches_.size()); }
+
+ protected:
+  // An animated offset change reached its end (views built on this one add their own report).
+  virtual void stoppedAnimatedScroll();
 
  private:
   scroll::Axes axes() const;
   void deaccelerateScrolling(float dt);
   void performedAnimatedScroll(float dt);
-  void stoppedAnimatedScroll();
   void relocateContainer(bool animated);
   void clearTouches();
 

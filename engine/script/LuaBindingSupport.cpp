@@ -78,6 +78,13 @@ int bodyLengthAt(lua_State* L, int index, size_t given) {
   return static_cast<size_t>(asked) < given ? asked : static_cast<int>(std::min<size_t>(given, INT_MAX));
 }
 
+void method(lua_State* L, const char* name, lua_CFunction function, const char* className) {
+  lua_pushstring(L, name);
+  luaL_getmetatable(L, className);
+  lua_pushcclosure(L, function, 1);
+  lua_rawset(L, -3);
+}
+
 void* objectAt(lua_State* L, int index, const char* typeName, const char* function) {
   void* object = tolua_tousertype(L, index, nullptr);
   if (!object) {

@@ -51,6 +51,31 @@ T* typedAt(lua_State* L, int index, const char* typeName) {
   return static_cast<T*>(tolua_tousertype(L, index, nullptr));
 }
 
+// The self check of a generated method, which carries its class's metatable as upvalue 1
+// (kvlua::method): user data with exactly that metatable passes at once; anything else (a derived
+// class, a const object, a wrong value) takes tolua's walk of the inheritance chain, which fills
+// err as before.
+inline bool isSelf(lua_State* L, const char* typeName, tolua_Error* err) {
+  if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+    bool exact = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
+    lua_settop(L, -2);
+    if (exact) return true;
+  }
+  return tolua_isusertype(L, 1, typeName, 0, err) != 0;
+}
+
+// The self of a generated method once isSelf passed: what tolua_tousertype reads, without its
+// repeated checks for user data.
+template <typename T>
+T* selfOf(lua_State* L) {
+  void** box = static_cast<void**>(lua_touserdata(L, 1));
+  return static_cast<T*>(box ? *box : tolua_tousertype(L, 1, nullptr));
+}
+
+// Registers a generated method in the class table being built, with the metatable of className
+// as its upvalue (see isSelf).
+void method(lua_State* L, const char* name, lua_CFunction function, const char* className);
+
 // The self argument of a hand-written method; a Lua error, as generated wrappers raise, when it is wrong.
 template <typename T>
 T* selfAt(lua_State* L, const char* typeName, const char* function) {

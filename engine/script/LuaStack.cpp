@@ -61,20 +61,20 @@ void LuaStack::openHandlerRegistry() {
 
 bool LuaStack::pushCallFrame(int handler) {
   if (handlersRef_ == LUA_NOREF) return false;
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, messageHandlerRef_);
+  // The table stays below the message handler until the frame is dropped: nothing is moved.
   lua_rawgeti(L_, LUA_REGISTRYINDEX, handlersRef_);
-  lua_rawgeti(L_, -1, handler);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, messageHandlerRef_);
+  lua_rawgeti(L_, -2, handler);
   if (!lua_isfunction(L_, -1)) {
     lua_pop(L_, 3);
     return false;
   }
-  lua_remove(L_, -2);
   return true;
 }
 
 int LuaStack::callFrame(int numArgs, int base) {
   int result = 0;
-  if (lua_pcall(L_, numArgs, 1, base + 1) != 0) {
+  if (lua_pcall(L_, numArgs, 1, base + 2) != 0) {
     lua_getglobal(L_, "__G__TRACKBACK__");
     const bool traced = lua_isfunction(L_, -1);
     lua_pop(L_, 1);
@@ -153,10 +153,6 @@ bool pushScriptHandler(lua_State* L, int handler) {
   return false;
 }
 
-void LuaStack::pushInt(int v) { lua_pushinteger(L_, v); }
-void LuaStack::pushFloat(float v) { lua_pushnumber(L_, v); }
-void LuaStack::pushNumber(double v) { lua_pushnumber(L_, v); }
-void LuaStack::pushBoolean(bool v) { lua_pushboolean(L_, v ? 1 : 0); }
 void LuaStack::pushString(const char* s) {
   if (s) lua_pushstring(L_, s);
   else lua_pushnil(L_);
@@ -165,8 +161,6 @@ void LuaStack::pushString(const char* s, int length) {
   if (s && length >= 0) lua_pushlstring(L_, s, static_cast<size_t>(length));
   else lua_pushnil(L_);
 }
-void LuaStack::pushNil() { lua_pushnil(L_); }
-void LuaStack::pushLightUserdata(void* p) { lua_pushlightuserdata(L_, p); }
 void LuaStack::pushObject(void* object, const char* typeName) {
   if (!object) {
     lua_pushnil(L_);
@@ -185,9 +179,11 @@ void LuaStack::pushObject(void* object, const char* typeName) {
 }
 
 int LuaStack::resultOf(int index) {
-  if (lua_type(L_, index) == LUA_TNUMBER) return kvlua::clampToInt(lua_tonumber(L_, index));
-  if (lua_type(L_, index) == LUA_TBOOLEAN) return lua_toboolean(L_, index) ? 1 : 0;
-  return 0;
+  switch (lua_type(L_, index)) {
+    case LUA_TNUMBER: return kvlua::clampToInt(lua_tonumber(L_, index));
+    case LUA_TBOOLEAN: return lua_toboolean(L_, index) ? 1 : 0;
+    default: return 0;
+  }
 }
 
 // The function sits below its numArgs arguments; base is the stack top before the call began.

@@ -32,14 +32,15 @@ class LuaStack {
   // Pushes the function behind the number; false (nothing pushed) when it names no function.
   bool pushHandler(int handler);
 
-  void pushInt(int v);
-  void pushFloat(float v);
-  void pushNumber(double v);
-  void pushBoolean(bool v);
+  // Inline: every handler call pushes its arguments through these.
+  void pushInt(int v) { lua_pushinteger(L_, v); }
+  void pushFloat(float v) { lua_pushnumber(L_, v); }
+  void pushNumber(double v) { lua_pushnumber(L_, v); }
+  void pushBoolean(bool v) { lua_pushboolean(L_, v ? 1 : 0); }
   void pushString(const char* s);
   void pushString(const char* s, int length);
-  void pushNil();
-  void pushLightUserdata(void* p);
+  void pushNil() { lua_pushnil(L_); }
+  void pushLightUserdata(void* p) { lua_pushlightuserdata(L_, p); }
   // Typed tolua++ user data; a null object is pushed as nil, an object of an unbound type as a pointer.
   void pushObject(void* object, const char* typeName);
 
@@ -76,8 +77,8 @@ class LuaStack {
   explicit LuaStack(lua_State* L) : L_(L) {}
   int resultOf(int index);
   int callPrepared(int numArgs, int base);
-  // Pushes the message handler and the handler's function above the top; false (nothing left
-  // pushed) when the number names no function.
+  // Pushes the handler table, the message handler and the handler's function above the top; false
+  // (nothing left pushed) when the number names no function.
   bool pushCallFrame(int handler);
   // Calls the function pushed by pushCallFrame with the numArgs values above it.
   int callFrame(int numArgs, int base);

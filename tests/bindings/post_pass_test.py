@@ -34,6 +34,10 @@ static int tolua_T_Foo_get00(lua_State* tolua_S)
  tolua_error(tolua_S,"#ferror in function 'get'.",&tolua_err);
  return 0;
 }
+static void tolua_T_open(lua_State* tolua_S)
+{
+ tolua_function(tolua_S,"get",tolua_T_Foo_get00);
+}
 '''
 
 # Each input carries one pattern the post-pass cannot rewrite; the refusal names it.
@@ -45,6 +49,8 @@ UNSAFE = [
     ('unchecked object parameter', SAFE.replace('((Bar*)  tolua_tousertype(tolua_S,2,0))', '(Bar*)tolua_tousertype(tolua_S,2,0)')),
     ('unchecked self', SAFE.replace('!tolua_isusertype(tolua_S,1,"Foo",0,&tolua_err) ||', '')),
     ('unchecked self', SAFE.replace('''  if (!self) tolua_error(tolua_S,"invalid 'self' in function 'get'", NULL);\n''', '')),
+    ('unchecked self', SAFE.replace('!tolua_isusertype(tolua_S,1,"Foo",0,&tolua_err) ||', '')
+     .replace('(Foo*)  tolua_tousertype(tolua_S,1,0)', 'kvlua::selfOf<Foo>(tolua_S)')),
     ('TOLUA_RELEASE', SAFE.replace(' tolua_Error tolua_err;\n', '#ifdef TOLUA_RELEASE\n#endif\n tolua_Error tolua_err;\n')),
 ]
 
@@ -63,7 +69,10 @@ def run(code):
 
 failures = []
 status, err, out, _ = run(SAFE)
-if status != 0 or out is None or 'kvlua::objectAt(tolua_S,2,"Bar","get")' not in out or '0 ||' not in out:
+# The method checks its self against its class's metatable (an upvalue given at registration) first.
+EXPECTED = ['kvlua::objectAt(tolua_S,2,"Bar","get")', '0 ||', '!kvlua::isSelf(tolua_S,"Foo",&tolua_err)',
+            'Foo* self = kvlua::selfOf<Foo>(tolua_S);', 'kvlua::method(tolua_S,"get",tolua_T_Foo_get00,"Foo");']
+if status != 0 or out is None or any(e not in out for e in EXPECTED):
     failures.append('the safe wrapper was not rewritten as expected: %s' % err)
 for pattern, code in UNSAFE:
     status, err, out, src = run(code)

@@ -45,6 +45,8 @@ TEST_F(Safety, WrongCallsAreLuaErrorsNamingTheFunction) {
       {"Node.getTag('text')", "in function 'getTag'"},
       {"Node.getTag({})", "in function 'getTag'"},
       {"Node.getTag(Size(1, 2))", "in function 'getTag'"},
+      // A table that carries the class's metatable is still no object.
+      {"Node.getTag(setmetatable({}, getmetatable(Node:create())))", "error in function 'getTag'"},
       {"Node:create():addChild(Size(1, 2))", "error in function 'addChild'"},
       {"Node:create():addChild(nil)", "argument #2 is 'nil'; 'Node' expected"},
       {"Layer:create():registerScriptTouchHandler(5)", "error in function 'registerScriptTouchHandler'"},

@@ -1,7 +1,7 @@
 // The sample's world map as kvclient draws it, against a reference composed here on the CPU from
 // the map description and the painted pictures: the ground cells (flips included) and the plain
 // decorations, each pixel of the view where it belongs. Decorations drawn scaled or with their own
-// blending, and the world scene's dialog panel, are left out of the comparison.
+// blending, and the world scene's dialog panel and controls, are left out of the comparison.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -158,6 +158,11 @@ TEST(WorldMap, KvclientDrawsMap1001AsItsDescriptionAndPicturesSay) {
     }
     // The world scene's dialog panel (a quarter of the screen's height, from an eighth of it).
     reference.skipScreen(kWidth / 4, kHeight - kHeight / 8 - kHeight / 4, kWidth / 2, kHeight / 4);
+    // The joystick's disc (160 px about (120, 120) from the bottom left), the hero marker (32 px at half
+    // the width, 0.6 of the height up) and the "Bag" button (120 x 44 about 84, 38 from the top right).
+    reference.skipScreen(40, kHeight - 200, 160, 160);
+    reference.skipScreen(kWidth / 2 - 16, kHeight - kHeight * 6 / 10 - 16, 32, 32);
+    reference.skipScreen(kWidth - 84 - 60, 38 - 22, 120, 44);
 
     int compared = 0, off = 0;
     std::string firstOff;

@@ -1,8 +1,8 @@
 -- What the desktop host's demo run does on its own: a screenshot of the login scene, a tap on its
 -- news link that goes on to the world, a screenshot of the world, then the end of the run. Shots go to the folder
 -- named by --arg shots=DIR; --arg frames=N sets the last frame, --arg tap=N the frame of the tap
--- (default: two after the login shot, halfway). Without the host, or with
--- --arg play=manual (someone plays in the window), it does nothing.
+-- (default: two after the login shot, halfway). Without the host, or with --arg play=manual
+-- (someone plays in the window) or play=touches (a --touches file plays), it does nothing.
 local demo = {}
 
 local loginShot, tapAt, worldShot, last
@@ -23,7 +23,7 @@ local function shot(game, name)
 end
 
 function demo.tick(game, frame)
-  if not kvhost or game.args.play == "manual" then return end
+  if not kvhost or game.args.play then return end
   if frame == loginShot then shot(game, "login") end
   if frame == tapAt then
     local x, y = require("game.scenes").linkPoint()

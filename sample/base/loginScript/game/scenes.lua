@@ -16,9 +16,13 @@ local function onSceneEvent(scene, kind, context)
   log(string.format("scene %s %s", context, kind == SceneEventEnter and "entered" or "left"))
 end
 
-local function watched(presenter, context)
+-- entered, when given, runs after each enter is logged.
+local function watched(presenter, context, entered)
   local scene = presenter:addAndGetScene(context)
-  scene:addSceneEventHandler(SceneEventEnter, onSceneEvent)
+  scene:addSceneEventHandler(SceneEventEnter, function(...)
+    onSceneEvent(...)
+    if entered then entered() end
+  end)
   scene:addSceneEventHandler(SceneEventExit, onSceneEvent)
   return scene
 end
@@ -86,14 +90,18 @@ local function buildWorld(scene, game)
     marker:setPosition(size.width / 4, size.height / 8)
     panel:addChild(marker)
   end)
+  require("game.joystick").add(scene, game)
 end
 
 function scenes.start(game)
   buildLogin(watched(game.presenter, "login"), game)
-  buildWorld(watched(game.presenter, "world"), game)
+  local world = watched(game.presenter, "world")
+  buildWorld(world, game)
+  local bag = require("game.bag")
+  bag.build(watched(game.presenter, "bag", bag.entered), world, game, scenes)
   local platform = UserDefault:getInstance():getStringForKey("PlatForm")
   log("platform " .. platform .. ", search paths " .. table.concat(FileUtils:getInstance():getSearchPaths(), ","))
-  scenes.show(game, "login")
+  scenes.show(game, game.args.scene or "login")
 end
 
 -- Where the login scene's link is, in design points: the demo taps it.

@@ -1,0 +1,3 @@
+#include "framework/orvane/ui/KvTableViewCell.h"
+
+KvTableViewCell* KvTableViewCell::create() { return engine::createInitialized<KvTableViewCell>(); }
