@@ -51,6 +51,13 @@ TEST_F(DrawingTest, AFadedBodyBesideAFullOneKeepsItsOwnAlphaFactor) {
     EXPECT_EQ(gl.pixelAt(16, 32)[0], 153);
     EXPECT_EQ(gl.pixelAt(48, 32)[0], 255);
     EXPECT_EQ(gl.pixelAt(32, 32)[0], 0);  // between them: nothing
+    // Only the masking fade (153) lowers the factor; any other opacity keeps it whole.
+    faded->setOpacity(150);
+    frame();
+    EXPECT_EQ(gl.pixelAt(16, 32)[0], 255);
+    faded->setOpacity(153);
+    frame();
+    EXPECT_EQ(gl.pixelAt(16, 32)[0], 153);
     faded->setOpacity(255);
     frame();
     EXPECT_EQ(gl.pixelAt(16, 32)[0], 255);
