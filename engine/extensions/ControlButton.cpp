@@ -1,12 +1,21 @@
 #include "engine/extensions/ControlButton.h"
 
 #include "engine/base/Log.h"
+#include "engine/extensions/Scale9Sprite.h"
 
 namespace engine {
 
 namespace {
 constexpr float kPushedScale = 1.1f;
+
+// A state's value, else the normal state's, else fallback.
+template <typename T>
+T forState(const std::map<int, T>& values, int state, const T& fallback) {
+  auto found = values.find(state);
+  if (found == values.end()) found = values.find(kControlStateNormal);
+  return found == values.end() ? fallback : found->second;
 }
+}  // namespace
 
 ControlButton* ControlButton::create() { return createInitialized<ControlButton>(); }
 
@@ -35,6 +44,12 @@ bool ControlButton::init() {
 }
 
 bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, Node* backgroundSprite) {
+  // The button keeps its label as a child it does not retain otherwise: one with a parent would be
+  // another's to free.
+  if (label && label->getParent()) {
+    logWithPriority(LogPriority::Error, "ControlButton::initWithLabelAndBackgroundSprite: the label has a parent");
+    return false;
+  }
   if (!Control::init()) return false;
   if (auto* ttf = dynamic_cast<LabelTTF*>(label)) {
     titleLabel_ = ttf;
@@ -85,26 +100,40 @@ void ControlButton::setScaleDef(float scale) {
   showScale();
 }
 
-void ControlButton::setTitleForState(const std::string& title, int state) {
-  titles_[state] = title;
-  if (state == getState() || state == kControlStateNormal) needsLayout();
-}
+void ControlButton::setTitleForState(const std::string& title, int state) { setForState(&titles_, title, state); }
 
-std::string ControlButton::getTitleForState(int state) const {
-  auto found = titles_.find(state);
-  if (found == titles_.end()) found = titles_.find(kControlStateNormal);
-  return found == titles_.end() ? std::string() : found->second;
-}
+std::string ControlButton::getTitleForState(int state) const { return forState(titles_, state, std::string()); }
 
 void ControlButton::setTitleColorForState(const Color3B& color, int state) {
-  titleColors_[state] = color;
-  if (state == getState() || state == kControlStateNormal) needsLayout();
+  setForState(&titleColors_, color, state);
 }
 
 Color3B ControlButton::getTitleColorForState(int state) const {
-  auto found = titleColors_.find(state);
-  if (found == titleColors_.end()) found = titleColors_.find(kControlStateNormal);
-  return found == titleColors_.end() ? Color3B(255, 255, 255) : found->second;
+  return forState(titleColors_, state, Color3B(255, 255, 255));
+}
+
+void ControlButton::setTitleTTFForState(const std::string& fontName, int state) {
+  setForState(&titleFonts_, fontName, state);
+}
+
+std::string ControlButton::getTitleTTFForState(int state) const {
+  return forState(titleFonts_, state, fontName_.empty() ? std::string("Arial") : fontName_);
+}
+
+void ControlButton::setTitleTTFSizeForState(float size, int state) {
+  // A size that is no positive number would give the label no glyphs.
+  if (!(size > 0.f)) {
+    logWithPriority(LogPriority::Warn, "ControlButton::setTitleTTFSizeForState: size %g refused", size);
+    return;
+  }
+  setForState(&titleFontSizes_, size, state);
+}
+
+float ControlButton::getTitleTTFSizeForState(int state) const { return forState(titleFontSizes_, state, fontSize_); }
+
+void ControlButton::setLabelAnchorPoint(const Point& anchor) {
+  labelAnchor_ = anchor;
+  needsLayout();
 }
 
 void ControlButton::setBackgroundSpriteForState(Node* sprite, int state) {
@@ -121,6 +150,15 @@ void ControlButton::setBackgroundSpriteForState(Node* sprite, int state) {
   }
   if (sprite) backgrounds_[state] = sprite;
   needsLayout();
+}
+
+void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* frame, int state) {
+  Scale9Sprite* sprite = frame ? Scale9Sprite::createWithSpriteFrame(frame) : nullptr;
+  if (!sprite) {
+    logWithPriority(LogPriority::Error, "ControlButton::setBackgroundSpriteFrameForState: no frame");
+    return;
+  }
+  setBackgroundSpriteForState(sprite, state);
 }
 
 Node* ControlButton::getBackgroundSpriteForState(int state) const {
@@ -150,11 +188,15 @@ void ControlButton::needsLayout() {
   layingOut_ = true;
   const std::string title = getCurrentTitle();
   if (!title.empty() && !titleLabel_) {
-    titleLabel_ = LabelTTF::create(title, fontName_.empty() ? "Arial" : fontName_, fontSize_);
+    titleLabel_ = LabelTTF::create(title, getTitleTTFForState(getState()), getTitleTTFSizeForState(getState()));
     if (titleLabel_) addChild(titleLabel_, 1);
   }
   Size titleSize;
   if (titleLabel_) {
+    const std::string font = getTitleTTFForState(getState());
+    if (titleLabel_->getFontName() != font) titleLabel_->setFontName(font);
+    const float fontSize = getTitleTTFSizeForState(getState());
+    if (titleLabel_->getFontSize() != fontSize) titleLabel_->setFontSize(fontSize);
     if (titleLabel_->getString() != title) titleLabel_->setString(title);
     titleLabel_->setColor(getCurrentTitleColor());
     titleLabel_->setVisible(!title.empty());
@@ -179,7 +221,10 @@ void ControlButton::needsLayout() {
   }
   setContentSize(size);
   const Point centre(size.width / 2, size.height / 2);
-  if (titleLabel_) titleLabel_->setPosition(centre);
+  if (titleLabel_) {
+    titleLabel_->setAnchorPoint(labelAnchor_);
+    titleLabel_->setPosition(Point(size.width * labelAnchor_.x, size.height * labelAnchor_.y));
+  }
   if (background) {
     if (adjustBackground_) background->setContentSize(size);
     background->setPosition(centre);

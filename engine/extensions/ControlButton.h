@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class SpriteFrame;
+
 class ControlButton : public Control {
  public:
   // An empty button: no title, no background; setPreferredSize gives it a size.
@@ -38,11 +40,23 @@ class ControlButton : public Control {
   void setTitleColorForState(const Color3B& color, int state);
   Color3B getTitleColorForState(int state) const;
   Color3B getCurrentTitleColor() const { return getTitleColorForState(getState()); }
+  // The title's font file or face and its size for a state, falling back to the normal state's and
+  // then to the button's own (given to create).
+  void setTitleTTFForState(const std::string& fontName, int state);
+  std::string getTitleTTFForState(int state) const;
+  void setTitleTTFSizeForState(float size, int state);
+  float getTitleTTFSizeForState(int state) const;
+  // Where the title sits, as a fraction of the button's size (its own anchor the same); default the
+  // centre.
+  void setLabelAnchorPoint(const Point& anchor);
+  const Point& getLabelAnchorPoint() const { return labelAnchor_; }
   // The background shown for a state falls back to the normal state's.
   void setBackgroundSpriteForState(Node* sprite, int state);
   Node* getBackgroundSpriteForState(int state) const;
   Node* getBackgroundSprite() const { return getBackgroundSpriteForState(getState()); }
   void setBackgroundSprite(Node* sprite) { setBackgroundSpriteForState(sprite, kControlStateNormal); }
+  // The frame as a nine-slice background for the state; a null frame is refused with a log line.
+  void setBackgroundSpriteFrameForState(SpriteFrame* frame, int state);
   LabelTTF* getTitleLabel() const { return titleLabel_; }
 
   // A zero size lets the parts decide.
@@ -71,9 +85,18 @@ class ControlButton : public Control {
 
  private:
   void showScale();
+  // Stores a state's value and lays the button out again when it shows.
+  template <typename T>
+  void setForState(std::map<int, T>* values, const T& value, int state) {
+    (*values)[state] = value;
+    if (state == getState() || state == kControlStateNormal) needsLayout();
+  }
 
   std::map<int, std::string> titles_;
   std::map<int, Color3B> titleColors_;
+  std::map<int, std::string> titleFonts_;
+  std::map<int, float> titleFontSizes_;
+  Point labelAnchor_{0.5f, 0.5f};
   std::map<int, Node*> backgrounds_;  // retained
   Node* shownBackground_ = nullptr;
   LabelTTF* titleLabel_ = nullptr;  // a child

@@ -81,7 +81,9 @@ bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets
     return false;
   }
   SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, kBatchCapacity);
-  return batch && initWithBatchNode(batch, frame->getRect(), frame->isRotated(), capInsets);
+  return batch && init() &&
+         usePicture(batch, frame->getRect(), frame->isRotated(), frame->getOffset(), frame->getOriginalSize(),
+                    capInsets);
 }
 
 bool Scale9Sprite::initWithSpriteFrameName(const std::string& name, const Rect& capInsets) {
@@ -95,6 +97,11 @@ bool Scale9Sprite::initWithSpriteFrameName(const std::string& name, const Rect& 
 
 bool Scale9Sprite::updateWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, bool rotated,
                                        const Rect& capInsets) {
+  return usePicture(batchNode, rect, rotated, Point(), Size(), capInsets);
+}
+
+bool Scale9Sprite::usePicture(SpriteBatchNode* batchNode, const Rect& rect, bool rotated, const Point& offset,
+                              const Size& original, const Rect& capInsets) {
   Texture2D* texture = batchNode ? batchNode->getTexture() : nullptr;
   if (!texture) {
     logWithPriority(LogPriority::Error, "Scale9Sprite::updateWithBatchNode: no batch node or no texture");
@@ -113,7 +120,15 @@ bool Scale9Sprite::updateWithBatchNode(SpriteBatchNode* batchNode, const Rect& r
   addChild(batch_);
   pictureRect_ = picture;
   rotated_ = rotated;
-  originalSize_ = picture.size;
+  // The offset moves the trimmed part's centre from the original's (y up); an original smaller than
+  // the part is no trim.
+  const bool trimmed = original.width >= picture.size.width && original.height >= picture.size.height &&
+                       (original != picture.size || offset != Point());
+  originalSize_ = trimmed ? original : picture.size;
+  offset_ = trimmed ? offset : Point();
+  trimmed_ = Rect((originalSize_.width - picture.size.width) / 2 + offset_.x,
+                  (originalSize_.height - picture.size.height) / 2 - offset_.y, picture.size.width,
+                  picture.size.height);
   if (preferredSize_.width <= 0 || preferredSize_.height <= 0) preferredSize_ = originalSize_;
   setCapInsets(capInsets);
   setContentSize(preferredSize_);
@@ -127,7 +142,8 @@ void Scale9Sprite::setSpriteFrame(SpriteFrame* frame) {
     return;
   }
   SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, kBatchCapacity);
-  if (batch) updateWithBatchNode(batch, frame->getRect(), frame->isRotated(), capInsets_);
+  if (!batch) return;
+  usePicture(batch, frame->getRect(), frame->isRotated(), frame->getOffset(), frame->getOriginalSize(), capInsets_);
 }
 
 Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) const {
@@ -135,8 +151,9 @@ Scale9Sprite* Scale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) 
     logWithPriority(LogPriority::Error, "Scale9Sprite::resizableSpriteWithCapInsets: no picture");
     return nullptr;
   }
-  return createInitializedWith<Scale9Sprite>(
-      [&](Scale9Sprite* s) { return s->initWithBatchNode(batch_, pictureRect_, rotated_, capInsets); });
+  return createInitializedWith<Scale9Sprite>([&](Scale9Sprite* s) {
+    return s->init() && s->usePicture(batch_, pictureRect_, rotated_, offset_, originalSize_, capInsets);
+  });
 }
 
 void Scale9Sprite::setPreferredSize(const Size& size) {
@@ -222,18 +239,27 @@ void Scale9Sprite::layoutParts() {
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       if (srcW[col] <= 0 || srcH[row] <= 0) continue;
+      // The part of this cell the texture holds (all of it unless the frame is trimmed).
+      const float x0 = std::max(srcX[col], trimmed_.getMinX());
+      const float x1 = std::min(srcX[col] + srcW[col], trimmed_.getMaxX());
+      const float y0 = std::max(srcY[row], trimmed_.getMinY());
+      const float y1 = std::min(srcY[row] + srcH[row], trimmed_.getMaxY());
+      if (x1 <= x0 || y1 <= y0) continue;
+      const float u = x0 - trimmed_.getMinX(), v = y0 - trimmed_.getMinY(), w = x1 - x0, h = y1 - y0;
       // A sheet stores a rotated picture turned a quarter clockwise: its rows become columns.
-      const Point origin = rotated_ ? Point(pictureRect_.getMinX() + originalSize_.height - srcY[row] - srcH[row],
-                                            pictureRect_.getMinY() + srcX[col])
-                                    : Point(pictureRect_.getMinX() + srcX[col], pictureRect_.getMinY() + srcY[row]);
-      const Rect source(origin, Size(srcW[col], srcH[row]));
+      const float left = pictureRect_.getMinX(), top = pictureRect_.getMinY();
+      const Point origin = rotated_ ? Point(left + trimmed_.size.height - v - h, top + u) : Point(left + u, top + v);
+      const Rect source(origin, Size(w, h));
       Sprite* part = Sprite::createWithTexture(texture, source);
       if (!part) continue;
       if (rotated_) part->setTextureRect(source, true, source.size);
+      const float scaleX = dstW[col] / srcW[col], scaleY = dstH[row] / srcH[row];
       part->setAnchorPoint(Point());
-      part->setPosition(Point(dstX[col], dstY[row]));
-      part->setScaleX(dstW[col] / srcW[col]);
-      part->setScaleY(dstH[row] / srcH[row]);
+      // The cell's top edge in node space, less the trimmed-off rows above the part.
+      part->setPosition(
+          Point(dstX[col] + (x0 - srcX[col]) * scaleX, dstY[row] + dstH[row] - (y1 - srcY[row]) * scaleY));
+      part->setScaleX(scaleX);
+      part->setScaleY(scaleY);
       part->setOpacityModifyRGB(opacityModifyRGB_);
       batch_->addChild(part);
       parts_[row * 3 + col] = part;

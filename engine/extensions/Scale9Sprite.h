@@ -1,7 +1,9 @@
 // A picture cut in nine by its cap insets and stretched to a preferred size: the four corners keep
 // their size, the edges stretch along their side and the centre both ways. The nine parts are
 // sprites in one SpriteBatchNode, so the whole picture is one draw call. Made from a file, a sprite
-// frame or a frame name; a missing picture gives null and a log line.
+// frame or a frame name; a missing picture gives null and a log line. A trimmed frame (a sheet that
+// keeps only the opaque part of a picture) is cut as the untrimmed picture: insets count from the
+// original's corner and the trimmed-off margins stay empty.
 #pragma once
 
 #include <string>
@@ -41,7 +43,7 @@ class Scale9Sprite : public NodeRGBA {
   bool initWithSpriteFrameName(const std::string& name, const Rect& capInsets);
   // Swaps the picture, keeping the preferred size and insets; false (and a log line) on bad input.
   bool updateWithBatchNode(SpriteBatchNode* batchNode, const Rect& rect, bool rotated, const Rect& capInsets);
-  // Swaps in the frame's picture, keeping the preferred size and insets.
+  // Swaps in the frame's picture (and its trim), keeping the preferred size and insets.
   void setSpriteFrame(SpriteFrame* frame);
   // The same picture with other insets, at the picture's own size.
   Scale9Sprite* resizableSpriteWithCapInsets(const Rect& capInsets) const;
@@ -71,17 +73,23 @@ class Scale9Sprite : public NodeRGBA {
 
  private:
   static constexpr int kParts = 9;
+  // The picture at rect in the batch's texture; a frame's trim offset and untrimmed size place it
+  // inside the original picture (a zero original size: the picture is whole).
+  bool usePicture(SpriteBatchNode* batchNode, const Rect& rect, bool rotated, const Point& offset,
+                  const Size& original, const Rect& capInsets);
   void removeParts();
   void updateCapInsetsFromInsets();
   void layoutParts();
 
   SpriteBatchNode* batch_ = nullptr;  // a child
   Sprite* parts_[kParts] = {};        // children of the batch, row by row from the top-left
-  Rect pictureRect_;
+  Rect pictureRect_;      // in the texture
+  Rect trimmed_;          // what the texture holds of the original picture, from its top-left
+  Point offset_;          // the frame's trim offset, kept for copies
   bool rotated_ = false;
   Rect capInsets_;
   Rect centre_;  // the cap insets in use, in the picture
-  Size originalSize_;
+  Size originalSize_;  // the untrimmed picture
   Size preferredSize_;
   float insetLeft_ = 0, insetTop_ = 0, insetRight_ = 0, insetBottom_ = 0;
   bool opacityModifyRGB_ = true;

@@ -11,6 +11,7 @@
 #include "engine/gl/GLPrimitives.h"
 #include "engine/gl/ShaderCache.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
 
 namespace engine {
 
@@ -44,12 +45,14 @@ struct StencilState {
   }
 };
 
-// The sprites of a stencil subtree that draw with the default program, which the alpha test replaces.
-void collectSprites(Node* node, std::vector<Sprite*>* out) {
-  auto* sprite = dynamic_cast<Sprite*>(node);
-  if (sprite && !sprite->getShaderProgram()) out->push_back(sprite);
+// The nodes of a stencil subtree that draw a texture with the default program, which the alpha
+// test replaces: sprites (labels and render textures draw through one) and batch nodes, which draw
+// their sprites (and a nine-slice sprite's parts) themselves.
+void collectTextured(Node* node, std::vector<Node*>* out) {
+  const bool textured = dynamic_cast<Sprite*>(node) || dynamic_cast<SpriteBatchNode*>(node);
+  if (textured && !node->getShaderProgram()) out->push_back(node);
   if (Array* children = node->getChildren())
-    for (Object* child : children->data()) collectSprites(static_cast<Node*>(child), out);
+    for (Object* child : children->data()) collectTextured(static_cast<Node*>(child), out);
 }
 
 }  // namespace
@@ -118,14 +121,14 @@ void ClippingNode::onExit() {
 
 void ClippingNode::drawStencil() {
   GLProgram* alphaTest = nullptr;
-  std::vector<Sprite*> sprites;
+  std::vector<Node*> textured;
   if (alphaThreshold_ < 1.f) {
     alphaTest = ShaderCache::sharedShaderCache()->programForKey(kShaderPositionTextureColorAlphaTest);
     if (alphaTest) {
       alphaTest->use();
       alphaTest->setUniformLocationWith1f(alphaTest->getUniformLocationForName("u_alpha_value"), alphaThreshold_);
-      collectSprites(stencil_, &sprites);
-      for (Sprite* s : sprites) s->setShaderProgram(alphaTest);
+      collectTextured(stencil_, &textured);
+      for (Node* n : textured) n->setShaderProgram(alphaTest);
     }
   }
   MatrixStack& modelView = Director::getInstance()->getModelViewStack();
@@ -133,7 +136,7 @@ void ClippingNode::drawStencil() {
   transform();
   stencil_->visit();
   modelView.pop();
-  for (Sprite* s : sprites) s->setShaderProgram(nullptr);
+  for (Node* n : textured) n->setShaderProgram(nullptr);
 }
 
 void ClippingNode::visit() {

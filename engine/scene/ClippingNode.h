@@ -1,8 +1,9 @@
 // A node whose children show only where its stencil node draws (or, inverted, only where it does
 // not). The stencil is any node, drawn in this node's space into one bit of the stencil buffer per
 // nesting level, so clipping nodes inside clipping nodes show the intersection. With an alpha
-// threshold below 1 the stencil's sprites that draw with the default program count only pixels
-// whose alpha is above it; at 1 every pixel the stencil draws counts. Needs a stencil buffer (the frame's or a render texture's depth-stencil); where
+// threshold below 1 the stencil's textured nodes (sprites, labels, batch nodes, nine-slice sprites)
+// that draw with the default program count only pixels whose alpha is above it; at 1 every pixel
+// the stencil draws counts. Needs a stencil buffer (the frame's or a render texture's depth-stencil); where
 // there is none, or the nesting runs out of bits, the children draw unclipped and a line is logged.
 #pragma once
 

@@ -38,6 +38,8 @@ int arcSteps(float radius, float sweep) {
 
 DrawNode* DrawNode::create() { return createInitialized<DrawNode>(); }
 
+DrawNode::DrawNode() : blendFunc_{GL_ONE, GL_ONE_MINUS_SRC_ALPHA} {}
+
 bool DrawNode::init() {
   if (!Node::init()) return false;
   blendFunc_ = BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};

@@ -15,6 +15,8 @@ namespace engine {
 class DrawNode : public Node {
  public:
   static DrawNode* create();
+  // Ready to draw as made (a script's DrawNode:new() need not call init()).
+  DrawNode();
   bool init() override;
 
   // A filled disc.

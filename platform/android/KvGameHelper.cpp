@@ -151,7 +151,7 @@ std::string KvGameHelper::base64Decode(const char* text) { return text ? text : 
 std::string KvGameHelper::getClientVersion() { return ""; }
 int KvGameHelper::getMainVersion() { return 0; }
 int KvGameHelper::getSubVersion() { return 0; }
-int KvGameHelper::getCurrentNetWork() { return 2; }
+int KvGameHelper::getCurrentNetWork() { return kWifi; }
 float KvGameHelper::getDensity() { return 0; }
 int KvGameHelper::getDensityDpi() { return 0; }
 std::string KvGameHelper::getManuFactuer() { return ""; }

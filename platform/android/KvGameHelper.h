@@ -11,6 +11,9 @@ namespace engine {
 class Array;
 }
 
+// What getCurrentNetWork answers.
+enum { kNotNetwork = 1, kWifi = 2, kNotWifi = 3 };
+
 class KvGameHelper {
  public:
   // Handler of the app-update reports; empty for none.

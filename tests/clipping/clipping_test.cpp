@@ -1,7 +1,8 @@
 // Clipping nodes read back from the frame and from a render texture: where the children show for a
-// stencil, inverted, with an alpha threshold over a half-transparent sprite, and nested.
+// stencil, inverted, with an alpha threshold over a half-transparent sprite (plain or batched), and nested.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -9,6 +10,7 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
 #include "tests/sprites/SpriteFixture.h"
 
 namespace {
@@ -96,19 +98,31 @@ TEST_F(ClippingTest, AlphaThresholdKeepsOnlyPixelsAboveItAndOneCountsEveryDrawnP
       {0.f, {true, false, true, false}},
       {-3.f, {true, false, true, false}},  // clamped to 0
   };
-  for (const auto& c : cases) {
-    scene->removeAllChildrenWithCleanup(true);
-    engine::Sprite* stencil = engine::Sprite::createWithTexture(t);
-    ASSERT_NE(stencil, nullptr);
-    stencil->setScale(16.f);
-    stencil->setPosition(32, 32);
-    ClippingNode* clip = clipRed(stencil, false);
-    clip->setAlphaThreshold(c.threshold);
-    scene->addChild(clip);
-    frame();
-    expectQuadrants(c.want, std::to_string(c.threshold).c_str());
-    // The stencil draws with its own program again afterwards.
-    EXPECT_EQ(stencil->getShaderProgram(), nullptr);
+  // The picture as a plain sprite, and as a sprite that its batch node draws (as a nine-slice
+  // sprite's parts are drawn), the stencil one level down in a plain node.
+  for (bool batched : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(batched ? "batched " : "plain ") + std::to_string(c.threshold);
+      scene->removeAllChildrenWithCleanup(true);
+      engine::Sprite* sprite = engine::Sprite::createWithTexture(t);
+      ASSERT_NE(sprite, nullptr);
+      sprite->setScale(16.f);
+      sprite->setPosition(32, 32);
+      Node* drawer = sprite;
+      if (batched) {
+        drawer = engine::SpriteBatchNode::createWithTexture(t, 1);
+        drawer->addChild(sprite);
+      }
+      Node* stencil = Node::create();
+      stencil->addChild(drawer);
+      ClippingNode* clip = clipRed(stencil, false);
+      clip->setAlphaThreshold(c.threshold);
+      scene->addChild(clip);
+      frame();
+      expectQuadrants(c.want, name.c_str());
+      // The stencil draws with its own program again afterwards.
+      EXPECT_EQ(drawer->getShaderProgram(), nullptr) << name;
+    }
   }
 }
 

@@ -175,6 +175,41 @@ TEST_F(ScriptDrawing, DrawNodeShapesFromAScript) {
   EXPECT_TRUE(log_.contains("DrawNode: drawPolygon with 2 corners refused"));
 }
 
+// A script's own draw node (new, new_local, the call form) draws as one from create does; delete
+// gives back only what the script made; the clipping node's hooks carry its stencil along.
+TEST_F(ScriptDrawing, ScriptMadeNodesAndTheClippingHooks) {
+  run("d = DrawNode:new()\n"
+      "d:drawDot(Point(16, 16), 8, Color4F(1, 0, 0, 1))\n"
+      "local scene = Director:getInstance():getRunningScene()\n"
+      "scene:addChild(d)\n"
+      "local called, locally = DrawNode(), DrawNode:new_local()\n"
+      "called:drawDot(Point(48, 48), 8, Color4F(0, 1, 0, 1)); scene:addChild(called)\n"
+      "made = tostring(locally:init()) .. locally:getBlendFunc().src .. ' ' .. locally:getBlendFunc().dst\n"
+      "stencil = LayerColor:create(Color4B(255, 255, 255, 255), 32, 64)\n"
+      "clip = ClippingNode:create()\n"
+      "clip:addChild(LayerColor:create(Color4B(0, 0, 255, 255), 64, 64))\n"
+      "inited = clip:init(stencil)\n"
+      "scene:addChild(clip, -1)");
+  EXPECT_EQ(eval("made .. ' ' .. tostring(inited) .. tostring(stencil:isRunning())"), "true1 771 truetrue");
+  engine::Director::getInstance()->mainLoop(0.f);
+  EXPECT_EQ(pixel(16, 16), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(48, 48), (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(20, 40), (Pixel{0, 0, 255, 255}));  // inside the stencil
+  EXPECT_EQ(pixel(48, 20), (Pixel{0, 0, 0, 255}));    // outside it
+  run("clip:onExitTransitionDidStart(); clip:onExit()");
+  EXPECT_EQ(eval("tostring(clip:isRunning()) .. tostring(stencil:isRunning())"), "falsefalse");
+  run("clip:onEnter(); clip:onEnterTransitionDidFinish()");
+  EXPECT_EQ(eval("tostring(clip:isRunning()) .. tostring(stencil:isRunning())"), "truetrue");
+  // The scene still holds what the script deletes: it keeps drawing until it leaves the scene.
+  run("d:delete()");
+  engine::Director::getInstance()->mainLoop(0.f);
+  EXPECT_EQ(pixel(16, 16), (Pixel{255, 0, 0, 255}));
+  EXPECT_NE(errorOf("d:delete()").find("'delete'"), std::string::npos);
+  EXPECT_NE(errorOf("ClippingNode:create():delete()").find("a script deletes only what it made"), std::string::npos);
+  EXPECT_NE(errorOf("DrawNode.draw(Node:create())").find("function 'draw'"), std::string::npos);
+  EXPECT_NE(errorOf("ClippingNode.visit(nil)").find("function 'visit'"), std::string::npos);
+}
+
 TEST_F(ScriptDrawing, ShapeNodeMistakesAreErrorsNamingTheFunction) {
   const struct {
     const char* code;

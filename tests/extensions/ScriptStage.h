@@ -42,6 +42,11 @@ class ScriptStage : public StageTest {
     return error;
   }
   void run(const std::string& code) { ASSERT_EQ(tryRun(code), "") << code; }
+  // What the body of a function returns, as text; its error instead when it fails.
+  std::string resultOf(const std::string& body) {
+    const std::string error = tryRun("result = (function() " + body + " end)()");
+    return error.empty() ? eval("result") : error;
+  }
   std::string eval(const std::string& expr) {
     luaL_dostring(L(), ("return tostring(" + expr + ")").c_str());
     const char* s = lua_tostring(L(), -1);

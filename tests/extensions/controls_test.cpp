@@ -3,6 +3,7 @@
 // (UTF-8 limits, password display, the order of its notifications).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,44 @@ TEST_F(Controls, ButtonSizeAndPushScale) {
   EXPECT_EQ(titled->getTitleLabel()->getString(), "Held");
   EXPECT_EQ(ControlButton::create(nullptr, nullptr), nullptr);
   EXPECT_TRUE(log.contains("a label and a background are needed"));
+}
+
+TEST_F(Controls, TitleFontsPerStateAndTheLabelAnchor) {
+  ControlButton* b = ControlButton::create("Go", "Arial", 16);
+  ASSERT_NE(b, nullptr);
+  b->setTitleTTFForState("Serif", engine::kControlStateHighlighted);
+  b->setTitleTTFSizeForState(24, engine::kControlStateHighlighted);
+  b->setTitleTTFSizeForState(10, engine::kControlStateDisabled);
+  const struct {
+    const char* state;
+    bool highlighted, enabled, selected;
+    const char* font;  // falls back to the normal state's, then to the button's own
+    float size;
+  } cases[] = {
+      {"normal", false, true, false, "Arial", 16},
+      {"highlighted", true, true, false, "Serif", 24},
+      {"disabled", false, false, false, "Arial", 10},
+      {"selected", false, true, true, "Arial", 16},
+  };
+  for (const auto& c : cases) {
+    b->setHighlighted(c.highlighted);
+    b->setEnabled(c.enabled);
+    b->setSelected(c.selected);
+    EXPECT_EQ(b->getTitleLabel()->getFontName(), c.font) << c.state;
+    EXPECT_FLOAT_EQ(b->getTitleLabel()->getFontSize(), c.size) << c.state;
+  }
+  b->setSelected(false);
+  for (float bad : {0.f, -3.f, std::nanf("")}) {
+    log.clear();
+    b->setTitleTTFSizeForState(bad, engine::kControlStateNormal);
+    EXPECT_TRUE(log.contains("ControlButton::setTitleTTFSizeForState: size")) << bad;
+  }
+  EXPECT_FLOAT_EQ(b->getTitleTTFSizeForState(engine::kControlStateNormal), 16);
+  // The title sits at the anchor's fraction of the button, on its own anchor.
+  b->setPreferredSize(Size(100, 40));
+  b->setLabelAnchorPoint(Point(0, 0.5f));
+  EXPECT_EQ(b->getTitleLabel()->getPosition(), Point(0, 20));
+  EXPECT_EQ(b->getTitleLabel()->getAnchorPoint(), Point(0, 0.5f));
 }
 
 TEST_F(Controls, HandlersMayRemoveTheirControlOrItsHandlers) {

@@ -1,6 +1,7 @@
 // Nine-slice pictures read back from the frame: at several sizes every pixel matches a reference
 // composed here (corners at their own size, edges and centre stretched), from a file, a frame, a
-// frame turned in its sheet and a frame name, each in one draw call; bad pictures give null.
+// frame turned in its sheet, a frame name and trimmed frames (upright and turned, whose cut-off
+// margins stay empty), each in one draw call; bad pictures give null.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -35,6 +36,11 @@ const Pixel kBlack{0, 0, 0, 255};
 const Pixel kSheetFill{60, 20, 90, 255};  // around the pictures in the sheet, never drawn
 
 int partOf(int v, const int (&starts)[3]) { return v >= starts[2] ? 2 : v >= starts[1] ? 1 : 0; }
+
+// Columns and rows a trimmed frame leaves out of the picture, each inside a corner.
+struct Trim {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
 
 // The sheet: the picture upright at (1, 1) and turned a quarter clockwise at (14, 1).
 const Rect kUpright(1, 1, kPicW, kPicH), kTurned(14, 1, kPicW, kPicH);
@@ -74,7 +80,7 @@ class NineSlice : public kvtest::StageTest {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
   // Draws the sprite with its bottom-left at (2, 2) and compares the whole frame to the reference.
-  void expectDrawnAt(Scale9Sprite* sprite, int w, int h, const std::string& what) {
+  void expectDrawnAt(Scale9Sprite* sprite, int w, int h, const std::string& what, const Trim& trim) {
     sprite->setPreferredSize(Size(static_cast<float>(w), static_cast<float>(h)));
     sprite->setPosition(Point(2 + w / 2.f, 2 + h / 2.f));
     frame();
@@ -88,8 +94,11 @@ class NineSlice : public kvtest::StageTest {
       for (int x = 0; x < static_cast<int>(kWidth) && wrong < 5; ++x) {
         const int sx = x - 2, sy = y - 2;  // y counts from the top of the frame, as of the sprite
         const int top = (static_cast<int>(kHeight) - 1 - y) - 2;
+        const int row = h - 1 - top;
         const bool inside = sx >= 0 && sx < w && top >= 0 && top < h;
-        const Pixel expected = inside ? kPartColour[partOf(h - 1 - top, rowY)][partOf(sx, colX)] : kBlack;
+        // Corners keep their size, so a trim's margins are the sprite's outermost pixels.
+        const bool cut = sx < trim.left || sx >= w - trim.right || row < trim.top || row >= h - trim.bottom;
+        const Pixel expected = inside && !cut ? kPartColour[partOf(row, rowY)][partOf(sx, colX)] : kBlack;
         const Pixel got = gl.pixelAt(x, y);
         if (got != expected) {
           ++wrong;
@@ -107,9 +116,19 @@ TEST_F(NineSlice, CornersKeepTheirSizeAtEverySizeAndEveryPictureSource) {
   ASSERT_NE(texture, nullptr);
   engine::SpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
       engine::SpriteFrame::createWithTexture(texture, kTurned, true, Point(), kTurned.size), "turned.png");
+  // The picture without its first column and last two rows and columns: 9 x 8 texels, placed by
+  // the offset of its centre from the untrimmed picture's (y up).
+  const Trim trim{1, 0, 2, 2};
+  const Point trimOffset(-0.5f, 1.f);
+  const Size untrimmed(kPicW, kPicH);
+  auto trimmedFrame = [&](bool turned) {
+    return engine::SpriteFrame::createWithTexture(texture, turned ? Rect(16, 2, 9, 8) : Rect(2, 1, 9, 8), turned,
+                                                  trimOffset, untrimmed);
+  };
   const struct {
     const char* what;
     std::function<Scale9Sprite*()> make;
+    Trim trim = {};
   } sources[] = {
       {"file", [&] { return Scale9Sprite::create(file_, kUpright, kInsets); }},
       {"frame", [&] { return Scale9Sprite::createWithSpriteFrame(
@@ -129,6 +148,19 @@ TEST_F(NineSlice, CornersKeepTheirSizeAtEverySizeAndEveryPictureSource) {
          s->setInsetBottom(3);
          return s;
        }},
+      {"trimmed frame", [&] { return Scale9Sprite::createWithSpriteFrame(trimmedFrame(false), kInsets); }, trim},
+      {"trimmed turned frame", [&] { return Scale9Sprite::createWithSpriteFrame(trimmedFrame(true), kInsets); }, trim},
+      {"copy of a trimmed frame", [&] {
+         Scale9Sprite* s = Scale9Sprite::createWithSpriteFrame(trimmedFrame(true), Rect(1, 1, 1, 1));
+         return s->resizableSpriteWithCapInsets(kInsets);
+       },
+       trim},
+      {"trimmed frame swapped in", [&] {
+         Scale9Sprite* s = Scale9Sprite::create(file_, kUpright, kInsets);
+         s->setSpriteFrame(trimmedFrame(false));
+         return s;
+       },
+       trim},
   };
   const struct {
     int w, h;
@@ -141,7 +173,7 @@ TEST_F(NineSlice, CornersKeepTheirSizeAtEverySizeAndEveryPictureSource) {
     EXPECT_EQ(sprite->getContentSize(), Size(kPicW, kPicH)) << source.what << ": its own size until told";
     sharpen(sprite);
     stage()->addChild(sprite);
-    for (const auto& size : sizes) expectDrawnAt(sprite, size.w, size.h, source.what);
+    for (const auto& size : sizes) expectDrawnAt(sprite, size.w, size.h, source.what, source.trim);
     sprite->removeFromParentAndCleanup(true);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/extensions/ControlButton.h"
 #include "tests/extensions/ScriptStage.h"
 
 namespace {
@@ -63,6 +64,50 @@ TEST_F(Scripts, EditBoxHandlerNamesInOrder) {
   ime->dispatchInsertText("abcdef");
   ime->dispatchReturn();
   EXPECT_EQ(eval("table.concat(names, ' ')"), "began: changed:abcd return:abcd ended:abcd");
+}
+
+// A script's own controls: new, new_local and the call form give ready controls that delete (or
+// the collector) gives back; what create made is not the script's to delete.
+TEST_F(Scripts, ScriptMadeControlsAndTheirLifecycle) {
+  const struct {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"local v = ScrollView:new(); local s = v:getViewSize().width; v:delete(); return s", "200"},
+      {"local v = ScrollView(); return tostring(v:getContainer() ~= nil) .. tostring(v:init())", "truetrue"},
+      {"local c = Control:new_local(); return c:getState()", "1"},
+      {"local b = ControlButton:new(); b:setEnable(false); local on = b:isEnabled(); b:delete(); return tostring(on)",
+       "false"},
+      {"local b = ControlButton(); return tostring(b:initWithTitleAndFontNameAndFontSize('Go', 'Arial', 12)) .. "
+       "b:getTitleLabel():getString()",
+       "trueGo"},
+      {"local e = EditBox:new(); e:initWithSizeAndBackgroundSprite(Size(40, 20)); e:setText('hi'); "
+       "local t = e:getText() .. e:getPreferredSize().width; e:delete(); return t",
+       "hi40"},
+      {"return tostring(EditBox:new_local().__IMEDelegate__ ~= nil)", "true"},
+      {"local ok, err = pcall(function() ControlButton:create():delete() end); return tostring(ok) .. "
+       "tostring(string.find(err, 'a script deletes only what it made', 1, true) ~= nil)",
+       "falsetrue"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resultOf(c.code), c.expected) << c.code;
+  // Made, added, given back: the stage keeps the button until it leaves.
+  run("b = ControlButton:new(); b:setPreferredSize(Size(20, 20)); b:setPosition(30, 30); stage:addChild(b); "
+      "b:delete()");
+  frame();
+  EXPECT_EQ(stage()->getChildrenCount(), 1u);
+  EXPECT_NE(tryRun("b:isEnabled()").find("isEnabled"), std::string::npos) << "the script's b is gone";
+  EXPECT_NE(tryRun("ControlButton:create():setBackgroundSpriteFrameForState(nil, kControlStateNormal)")
+                .find("function 'setBackgroundSpriteFrameForState'"),
+            std::string::npos);
+  // A label another node holds stays that node's.
+  log.clear();
+  EXPECT_EQ(resultOf("local l = LabelTTF:create('x', 'Arial', 12); stage:addChild(l); "
+                     "return ControlButton:create():initWithLabelAndBackgroundSprite(l, Node:create())"),
+            "false");
+  EXPECT_TRUE(log.contains("ControlButton::initWithLabelAndBackgroundSprite: the label has a parent"));
+  log.clear();
+  engine::ControlButton::create()->setBackgroundSpriteFrameForState(nullptr, engine::kControlStateNormal);
+  EXPECT_TRUE(log.contains("ControlButton::setBackgroundSpriteFrameForState: no frame"));
 }
 
 TEST_F(Scripts, NumbersOutOfRangeAreClampedBeforeUse) {

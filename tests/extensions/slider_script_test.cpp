@@ -28,10 +28,7 @@ TEST_F(Scripts, MadeAndDrivenByTheirNames) {
        "return v",
        "10"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(tryRun(std::string("result = (function() ") + c.code + " end)()"), "") << c.code;
-    EXPECT_EQ(eval("result"), c.expected) << c.code;
-  }
+  for (const auto& c : cases) EXPECT_EQ(resultOf(c.code), c.expected) << c.code;
 }
 
 TEST_F(Scripts, SliderHandlerSeesTheValues) {

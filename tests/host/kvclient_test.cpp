@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/textures/Image.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -23,6 +24,16 @@ HostRun runHost(const kvtest::TempDir& dir, const std::string& mainLua, const st
                     dir.file("assets") + " " + flags + " 2>" + dir.file("log.txt");
   int raw = std::system(cmd.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.read("log.txt")};
+}
+
+// The sample's packages as a fresh data directory, dir/data.
+void copySamplePackages(const kvtest::TempDir& dir) {
+  for (const char* name : {"extend.zpk", "base.zpk"}) {
+    std::ifstream in(std::string(KV_SAMPLE_DIR) + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    dir.write(std::string("data/") + name, bytes.str());
+  }
 }
 
 TEST(Kvclient, PrintsTheVisibleSizeOfTheDeviceFrame) {
@@ -172,12 +183,7 @@ TEST(Kvclient, ScriptsInjectTouches) {
 
 TEST(Kvclient, SampleShowsItsLoginSceneAndATapTakesItToTheWorld) {
   kvtest::TempDir dir;
-  for (const char* name : {"extend.zpk", "base.zpk"}) {
-    std::ifstream in(std::string(KV_SAMPLE_DIR) + "/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    dir.write(std::string("data/") + name, bytes.str());
-  }
+  copySamplePackages(dir);
   std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 30 --data " + dir.file("data") +
                     " --arg shots=" + dir.file("") + " 2>" + dir.file("log.txt");
   int raw = std::system(cmd.c_str());
@@ -190,6 +196,40 @@ TEST(Kvclient, SampleShowsItsLoginSceneAndATapTakesItToTheWorld) {
     ASSERT_NE(at, std::string::npos) << line << "\n" << log;
   }
   for (const char* name : {"login.png", "world.png"}) EXPECT_EQ(dir.read(name).substr(1, 3), "PNG") << name;
+}
+
+// The demo's login as scripts/demo plays it: sample/touches/login.txt taps the name box, types a
+// name and taps start; the login goes on with that name, and the login shot shows it typed in the
+// box (dark text on the light field, where an empty box shows the grey placeholder).
+TEST(Kvclient, SampleLoginTakesTheNameTypedIntoItsBox) {
+  kvtest::TempDir dir;
+  copySamplePackages(dir);
+  std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 30 --data " + dir.file("data") +
+                    " --touches " + KV_SOURCE_DIR + "/sample/touches/login.txt --arg login=touches --arg shots=" +
+                    dir.file("") + " 2>" + dir.file("log.txt");
+  int raw = std::system(cmd.c_str());
+  std::string log = dir.read("log.txt");
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+  size_t at = 0;
+  for (const char* line : {"sample: scene login entered", "sample: name typed: Ayla", "sample: screenshot",
+                           "sample: login as Ayla", "sample: scene world entered", "sample: screenshot",
+                           "frames shown, scene world"}) {
+    at = log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+  }
+  engine::Image shot;
+  ASSERT_TRUE(shot.initWithImageFile(dir.file("login.png"))) << log;
+  // The box spans 690..930 x 298..342 from the top of the 960 x 640 frame.
+  int dark = 0;
+  const unsigned char* rgba = shot.getData();
+  for (int y = 300; y < 340; ++y) {
+    for (int x = 700; x < 920; ++x) {
+      const unsigned char* p = rgba + (static_cast<size_t>(y) * shot.getWidth() + x) * 4;
+      if (p[0] < 80 && p[1] < 80 && p[2] < 110) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 40) << "no typed text in the box of " << dir.file("login.png");
+  EXPECT_EQ(dir.read("world.png").substr(1, 3), "PNG");
 }
 
 TEST(Kvclient, HelpExplainsTheOptionsInEveryTool) {

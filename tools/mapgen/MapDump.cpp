@@ -1,8 +1,6 @@
 #include "tools/mapgen/MapDump.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "framework/orvane/map/Background.h"
 #include "framework/orvane/map/ElemGroup.h"
@@ -10,6 +8,7 @@
 #include "framework/orvane/map/MetaLayer.h"
 #include "framework/orvane/map/ReadMapFile.h"
 #include "framework/orvane/stream/MemoryStream.h"
+#include "tools/mapgen/MapBytes.h"
 
 namespace mapgen {
 
@@ -103,12 +102,8 @@ private:
 }  // namespace
 
 bool dumpMapFile(const std::string& bytes, std::ostream& out) {
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
-    void* block = std::malloc(bytes.size());
-    if (block == nullptr) return false;
-    std::memcpy(block, bytes.data(), bytes.size());
     MemoryStream stream;
-    stream.InitRawPointer(block, static_cast<int>(bytes.size()));
+    if (!streamOfBytes(bytes, stream)) return false;
     cmap::Map map;
     Printer printer(out);
     return cmap::ReadMapFile(map, stream, nullptr, &printer);

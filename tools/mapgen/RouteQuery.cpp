@@ -1,8 +1,6 @@
 #include "tools/mapgen/RouteQuery.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 #include "framework/orvane/map/Layer.h"
 #include "framework/orvane/map/LogicFinder.h"
@@ -11,6 +9,7 @@
 #include "framework/orvane/map/ReadMapFile.h"
 #include "framework/orvane/map/SpriteMove.h"
 #include "framework/orvane/stream/MemoryStream.h"
+#include "tools/mapgen/MapBytes.h"
 
 namespace mapgen {
 
@@ -27,20 +26,17 @@ public:
     bool seen = false;
 };
 
-RouteResult search(const std::string& bytes, cmap::IntPoint const& start, cmap::IntPoint const& end, std::ostream& out,
-                   std::ostream& log) {
+RouteResult search(const std::string& bytes, cmap::IntPoint const& start, cmap::IntPoint const& end,
+                   std::vector<cmap::LogicFinder::Step>& route, std::ostream& log) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
         log << "mapgen: not a map file\n";
         return kRouteUnusable;
     }
-    void* block = std::malloc(bytes.size());
-    if (block == nullptr) {
+    MemoryStream stream;
+    if (!streamOfBytes(bytes, stream)) {
         log << "mapgen: no memory for the map file\n";
         return kRouteUnusable;
     }
-    std::memcpy(block, bytes.data(), bytes.size());
-    MemoryStream stream;
-    stream.InitRawPointer(block, static_cast<int>(bytes.size()));
     cmap::Map map;
     WalkabilitySeen walkability;
     if (!cmap::ReadMapFile(map, stream, nullptr, &walkability)) {
@@ -56,18 +52,26 @@ RouteResult search(const std::string& bytes, cmap::IntPoint const& start, cmap::
         log << "mapgen: no route from (" << start.x << "," << start.y << ") to (" << end.x << "," << end.y << ")\n";
         return kNoRoute;
     }
-    for (const cmap::LogicFinder::Step& step : finder->GetRoute())
-        out << step.x << ' ' << step.y << ' ' << step.direction << '\n';
+    route.assign(finder->GetRoute().begin(), finder->GetRoute().end());
     return kRouteFound;
 }
 
 }  // namespace
 
+RouteResult findRoute(const std::string& bytes, cmap::IntPoint const& start, cmap::IntPoint const& end,
+                      std::vector<cmap::LogicFinder::Step>& route, std::ostream& log) {
+    route.clear();
+    cmap::SpriteMove::Init();
+    const RouteResult result = search(bytes, start, end, route, log);
+    cmap::SpriteMove::End();
+    return result;
+}
+
 RouteResult printRoute(const std::string& bytes, cmap::IntPoint const& start, cmap::IntPoint const& end,
                        std::ostream& out, std::ostream& log) {
-    cmap::SpriteMove::Init();
-    const RouteResult result = search(bytes, start, end, out, log);
-    cmap::SpriteMove::End();
+    std::vector<cmap::LogicFinder::Step> route;
+    const RouteResult result = findRoute(bytes, start, end, route, log);
+    for (const cmap::LogicFinder::Step& step : route) out << step.x << ' ' << step.y << ' ' << step.direction << '\n';
     return result;
 }
 

@@ -4,8 +4,10 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "framework/orvane/map/IntPoint.h"
+#include "framework/orvane/map/LogicFinder.h"
 
 namespace mapgen {
 
@@ -16,5 +18,9 @@ enum RouteResult { kRouteFound = 0, kNoRoute = 1, kRouteUnusable = 2 };
 // `log`); kNoRoute when the finder reports no route. The process-wide grid is torn down afterwards.
 RouteResult printRoute(const std::string& bytes, cmap::IntPoint const& start, cmap::IntPoint const& end,
                        std::ostream& out, std::ostream& log);
+
+// The same search, its points (cells) into `route`.
+RouteResult findRoute(const std::string& bytes, cmap::IntPoint const& start, cmap::IntPoint const& end,
+                      std::vector<cmap::LogicFinder::Step>& route, std::ostream& log);
 
 }  // namespace mapgen

@@ -3,35 +3,26 @@
 //   mapgen dump FILE.cm
 //   mapgen grid IN.map OUT.cm
 //   mapgen route FILE.cm SX SY EX EY
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fstream>
+//   mapgen render MAP.cm OUT.png [--pictures PATH] [--view X,Y,W,H] [--route SX,SY,EX,EY] [--chunks]
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "engine/platform/FileSystem.h"
 #include "framework/orvane/map/SpriteMove.h"
+#include "tools/mapgen/CommandLine.h"
 #include "tools/mapgen/GridMap.h"
 #include "tools/mapgen/MapDescription.h"
 #include "tools/mapgen/MapDump.h"
+#include "tools/mapgen/RenderCommand.h"
 #include "tools/mapgen/RouteQuery.h"
 
 namespace {
 
-bool readAll(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    out = bytes.str();
-    return !in.bad();
-}
-
 const char kUsageText[] =
     "usage: mapgen build DESCRIPTION OUT.cm\n       mapgen dump FILE.cm\n"
-    "       mapgen grid IN.map OUT.cm\n       mapgen route FILE.cm SX SY EX EY\n       mapgen -h | --help\n";
+    "       mapgen grid IN.map OUT.cm\n       mapgen route FILE.cm SX SY EX EY\n"
+    "       mapgen render MAP.cm OUT.png [--pictures PATH] [--view X,Y,W,H] [--route SX,SY,EX,EY] [--chunks]\n"
+    "       mapgen -h | --help\n";
 
 int usage() {
     std::cerr << kUsageText;
@@ -40,7 +31,7 @@ int usage() {
 
 int build(const std::string& source, const std::string& target, bool grid) {
     std::string text;
-    if (!readAll(source, text)) {
+    if (!mapgen::readAll(source, text)) {
         std::cerr << "mapgen: cannot read " << source << "\n";
         return 1;
     }
@@ -60,7 +51,7 @@ int build(const std::string& source, const std::string& target, bool grid) {
 
 int dump(const std::string& path) {
     std::string bytes;
-    if (!readAll(path, bytes)) {
+    if (!mapgen::readAll(path, bytes)) {
         std::cerr << "mapgen: cannot read " << path << "\n";
         return 1;
     }
@@ -75,25 +66,16 @@ int dump(const std::string& path) {
     return 0;
 }
 
-bool cellNumber(const char* text, int& out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 int route(char** argv) {
     int c[4];
     for (int i = 0; i < 4; ++i) {
-        if (!cellNumber(argv[3 + i], c[i])) {
+        if (!mapgen::parseInt(argv[3 + i], c[i])) {
             std::cerr << "mapgen: '" << argv[3 + i] << "' is not a cell number\n";
             return usage();
         }
     }
     std::string bytes;
-    if (!readAll(argv[2], bytes)) {
+    if (!mapgen::readAll(argv[2], bytes)) {
         std::cerr << "mapgen: cannot read " << argv[2] << "\n";
         return mapgen::kRouteUnusable;
     }
@@ -112,5 +94,10 @@ int main(int argc, char** argv) {
     if (command == "grid" && argc == 4) return build(argv[2], argv[3], true);
     if (command == "route" && argc == 7) return route(argv);
     if (command == "dump" && argc == 3) return dump(argv[2]);
+    if (command == "render" && argc >= 4) {
+        const mapgen::RenderResult result = mapgen::renderCommand(argc - 2, argv + 2, std::cout, std::cerr);
+        if (result == mapgen::kRenderUsage) return usage();
+        return result;
+    }
     return usage();
 }

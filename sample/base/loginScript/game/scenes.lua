@@ -1,8 +1,10 @@
 -- The sample's two game scenes, put into the root scene by the presenter: "login" (a backdrop with
 -- a rich-text welcome, a title bar that slides in and rests at the top by frame 30, in its UI
--- container, and a banner with three gems in one KvSpriteBatchNode; a touch flashes the banner, a tap
--- anywhere goes on) and "world" (the game container's ground showing map 1001, game/world.lua, with a
--- dialog panel above it, its marker loaded asynchronously). Each tells the log when it enters and leaves.
+-- container, a banner with three gems in one KvSpriteBatchNode and the name form of game.loginform;
+-- a touch flashes the banner, a tap outside the form goes on, the form's start button goes on with
+-- the typed name in game.playerName) and "world" (the game container's ground showing map 1001,
+-- game/world.lua, with a dialog panel above it, its marker loaded asynchronously). Each tells the log
+-- when it enters and leaves.
 local scenes = {}
 local world = require("game.world")
 
@@ -66,6 +68,10 @@ local function buildLogin(scene, game)
     end
     scene:addUILayer(art)
   end
+  require("game.loginform").build(backdrop, game, function(name)
+    game.playerName = name
+    scenes.show(game, "world")
+  end)
   -- Claims every touch; a touch flashes the banner, the one that ends goes on to the world.
   scene:registerScriptTouchHandler(function(code)
     if code == 0 and banner then banner:runAction(ShaderColorFadeOut:create(0.5, Color3B(255, 255, 255))) end
