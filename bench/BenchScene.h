@@ -2,8 +2,10 @@
 // on standard error naming the benchmark) when no GL context can be had.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "engine/director/Director.h"
 #include "engine/gl/GLView.h"
@@ -38,6 +40,12 @@ double msPerFrame(Step step) {
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   return elapsed * 1e3 / frames;
+}
+
+// The middle value of a round's figures.
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace benchscene

@@ -101,11 +101,6 @@ void round(Side& side, Side& other) {
   side.msPerFrame.push_back(benchscene::msPerFrame(step));
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -129,7 +124,7 @@ int main() {
     batch.parent->removeFromParent();
     plain.parent->removeFromParent();
     director->mainLoop(0.f);
-    const double batchMs = median(batch.msPerFrame), plainMs = median(plain.msPerFrame);
+    const double batchMs = benchscene::median(batch.msPerFrame), plainMs = benchscene::median(plain.msPerFrame);
     std::printf(
         "sprites %d: batch %.2f ms/frame, draw calls %u; one draw per sprite %.2f ms/frame, draw calls %u; "
         "ratio %.2f\n",

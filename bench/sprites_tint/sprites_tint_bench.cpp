@@ -61,11 +61,6 @@ double round(engine::Node* shown, engine::Node* hidden) {
   return benchscene::msPerFrame(step);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -87,7 +82,7 @@ int main() {
     tintedMs.push_back(round(tinted, plain));
     plainMs.push_back(round(plain, tinted));
   }
-  const double a = median(tintedMs), b = median(plainMs);
+  const double a = benchscene::median(tintedMs), b = benchscene::median(plainMs);
   std::printf("tinted %d: %.2f ms/frame; untinted %.2f ms/frame; ratio %.2f\n", kSprites, a, b, b / a);
   tint->release();
   engine::Director::purgeDirector();

@@ -5,14 +5,46 @@
 
 #include "engine/armature/ArmatureDataManager.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/gl/GLProgram.h"
+#include "engine/gl/GLStateCache.h"
+#include "engine/gl/Shaders.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureCache.h"
 #include "framework/orvane/render/KvLoadSpriteModule.h"
 #include "framework/orvane/render/KvModelResConfig.h"
 #include "framework/orvane/render/KvResourceLoad.h"
+#include "tools/mapgen/MapDescription.h"
 
 namespace kvtest {
+
+engine::GLProgram* bodyProgram() {
+    auto* program = new engine::GLProgram();
+    const bool compiled = program->initWithVertexShaderByteArray(
+        engine::kShaderPositionTextureColorVert,
+        "precision mediump float; varying vec4 v_fragmentColor; varying vec2 v_texCoord;"
+        "uniform sampler2D u_texture; uniform float u_originalAlpha;"
+        "void main() { gl_FragColor = texture2D(u_texture, v_texCoord) * u_originalAlpha; }");
+    program->addAttribute(engine::GLProgram::kAttributeNamePosition, engine::kVertexAttribPosition);
+    program->addAttribute(engine::GLProgram::kAttributeNameColor, engine::kVertexAttribColor);
+    program->addAttribute(engine::GLProgram::kAttributeNameTexCoord, engine::kVertexAttribTexCoords);
+    if (!compiled || !program->link()) {
+        program->release();
+        return nullptr;
+    }
+    program->updateUniforms();
+    return program;
+}
+
+std::string mapFile(const std::string& description) {
+    mapgen::MapDescription parsed;
+    std::string error;
+    if (!mapgen::parseDescription(description, "test.map", parsed, error)) {
+        ADD_FAILURE() << error;
+        return "";
+    }
+    return mapgen::writeMapFile(parsed);
+}
 
 void CharacterTest::TearDown() {
     engine::PoolManager::sharedPoolManager()->drain();

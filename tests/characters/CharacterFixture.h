@@ -8,9 +8,17 @@
 
 #include "tests/support/GLContext.h"
 
-class KvRenderSprite;
+namespace engine {
+class GLProgram;
+}
 
 namespace kvtest {
+
+// The body program: the skin scaled by its "u_originalAlpha" alone, so the factor shows in the
+// pixels; the caller's reference, null when it does not build.
+engine::GLProgram* bodyProgram();
+// A map file made by mapgen from a description; empty (and a test failure) when it does not parse.
+std::string mapFile(const std::string& description);
 
 class CharacterTest : public GLTest {
 protected:

@@ -87,7 +87,7 @@ TEST_F(BodyTest, SheetCountsStayBalancedThroughModelsPartsResetAndDestruction) {
     a->changeModel(13, true, 0);
     act(a, 3);
     both();
-    a->changeModelPart(4, 12, engine::Point(5, 6), true, true, 0);  // part 4 wears sheet 1 in action 4
+    a->changeModelPart(4, 12, engine::Point(5, 6), true, true, 0);  // attached piece 4 wears sheet 1 in action 4
     act(a, 4);
     both();
     a->changeModel(12, true, 0);
@@ -142,6 +142,20 @@ TEST_F(BodyTest, AModelWithoutFramesWearsNoSkinsAndKeepsItsAction) {
     act(sprite, 3);
     EXPECT_EQ(sprite->getActionId(), 0);
     EXPECT_FALSE(wears(sprite, "12_3_00000.png"));
+    sprite->release();
+}
+
+TEST_F(BodyTest, ASkeletonWithoutABodyBonePlaysWithoutSkins) {
+    env.writeWritable("chr/plain.ExportJson",
+                      "{\"skeleton\": 1, \"bones\": [{\"name\": \"hand\", \"displays\": [{\"frame\": \"\"}]}],"
+                      " \"animations\": [{\"name\": \"d0\", \"frames\": 1}]}");
+    KvModelResConfig::sharedKvModelResConfig()->setModelType('p', env.writablePath() + "chr/", "plain");
+    KvRenderSprite* sprite = body(12);
+    sprite->changeModelAction('p', 0, 1.f, 255);
+    EXPECT_EQ(sprite->getActionId(), 0);
+    EXPECT_EQ(sprite->getContentSize().width, 0.f);
+    sprite->playByDir(0);
+    EXPECT_EQ(sprite->getArmature()->getAnimation()->getCurrentMovementID(), "d0");
     sprite->release();
 }
 

@@ -4,8 +4,6 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Shaders.h"
 #include "engine/scene/Scene.h"
 #include "framework/orvane/render/RpgSprite.h"
 #include "tests/characters/CharacterFixture.h"
@@ -13,25 +11,6 @@
 namespace {
 
 using Pixel = kvtest::GLContext::Pixel;
-
-// The body program: the skin scaled by its alpha factor alone, so the factor shows in the pixels.
-engine::GLProgram* bodyProgram() {
-    auto* program = new engine::GLProgram();
-    const bool compiled = program->initWithVertexShaderByteArray(
-        engine::kShaderPositionTextureColorVert,
-        "precision mediump float; varying vec4 v_fragmentColor; varying vec2 v_texCoord;"
-        "uniform sampler2D u_texture; uniform float u_originalAlpha;"
-        "void main() { gl_FragColor = texture2D(u_texture, v_texCoord) * u_originalAlpha; }");
-    program->addAttribute(engine::GLProgram::kAttributeNamePosition, engine::kVertexAttribPosition);
-    program->addAttribute(engine::GLProgram::kAttributeNameColor, engine::kVertexAttribColor);
-    program->addAttribute(engine::GLProgram::kAttributeNameTexCoord, engine::kVertexAttribTexCoords);
-    if (!compiled || !program->link()) {
-        program->release();
-        return nullptr;
-    }
-    program->updateUniforms();
-    return program;
-}
 
 class DrawingTest : public kvtest::CharacterTest {
 protected:
@@ -60,7 +39,7 @@ protected:
 };
 
 TEST_F(DrawingTest, AFadedBodyBesideAFullOneKeepsItsOwnAlphaFactor) {
-    engine::GLProgram* program = bodyProgram();
+    engine::GLProgram* program = kvtest::bodyProgram();
     ASSERT_NE(program, nullptr);
     core::RpgSprite* faded = character(16, 32);
     core::RpgSprite* full = character(48, 32);
@@ -72,6 +51,13 @@ TEST_F(DrawingTest, AFadedBodyBesideAFullOneKeepsItsOwnAlphaFactor) {
     EXPECT_EQ(gl.pixelAt(16, 32)[0], 153);
     EXPECT_EQ(gl.pixelAt(48, 32)[0], 255);
     EXPECT_EQ(gl.pixelAt(32, 32)[0], 0);  // between them: nothing
+    // Only the masking fade (153) lowers the factor; any other opacity keeps it whole.
+    faded->setOpacity(150);
+    frame();
+    EXPECT_EQ(gl.pixelAt(16, 32)[0], 255);
+    faded->setOpacity(153);
+    frame();
+    EXPECT_EQ(gl.pixelAt(16, 32)[0], 153);
     faded->setOpacity(255);
     frame();
     EXPECT_EQ(gl.pixelAt(16, 32)[0], 255);

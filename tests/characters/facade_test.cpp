@@ -7,8 +7,6 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/gl/GLProgram.h"
-#include "engine/gl/GLStateCache.h"
-#include "engine/gl/Shaders.h"
 #include "engine/scene/Scene.h"
 #include "framework/orvane/map/GlMapFactory.h"
 #include "framework/orvane/map/KvMap.h"
@@ -19,22 +17,14 @@
 #include "framework/orvane/render/RenderSceneLayerBase.h"
 #include "framework/orvane/render/RpgSprite.h"
 #include "tests/characters/CharacterFixture.h"
-#include "tools/mapgen/MapDescription.h"
 
 namespace {
 
 // A 64 x 64 map whose left half (logic cells 0 and 1 of each row) is masked.
-std::string maskedMapBytes() {
-    mapgen::MapDescription parsed;
-    std::string error;
-    EXPECT_TRUE(mapgen::parseDescription(
-        "map id=7 name=\"masked\"\nsize columns=1 rows=1 tile_width=64 tile_height=64\n"
-        "meta_layer id=5 name=mask kind=2 cell_width=16 cell_height=16 columns=4 rows=4\n"
-        "legend color=0x0000FF value=1\nrect col=0 row=0 columns=2 rows=4 value=1\n",
-        "masked.map", parsed, error))
-        << error;
-    return mapgen::writeMapFile(parsed);
-}
+const char kMaskedMap[] =
+    "map id=7 name=\"masked\"\nsize columns=1 rows=1 tile_width=64 tile_height=64\n"
+    "meta_layer id=5 name=mask kind=2 cell_width=16 cell_height=16 columns=4 rows=4\n"
+    "legend color=0x0000FF value=1\nrect col=0 row=0 columns=2 rows=4 value=1\n";
 
 struct Bytes : KvMapLoadInterface {
     explicit Bytes(std::string b) : bytes(std::move(b)) {}
@@ -138,31 +128,16 @@ TEST_F(FacadeModelTest, TheIndexFillsTheModelTables) {
     delete KvMapService::instance();
 }
 
-// The body program: the skin scaled by its alpha factor alone.
-engine::GLProgram* bodyProgram() {
-    auto* program = new engine::GLProgram();
-    program->initWithVertexShaderByteArray(
-        engine::kShaderPositionTextureColorVert,
-        "precision mediump float; varying vec4 v_fragmentColor; varying vec2 v_texCoord;"
-        "uniform sampler2D u_texture; uniform float u_originalAlpha;"
-        "void main() { gl_FragColor = texture2D(u_texture, v_texCoord) * u_originalAlpha; }");
-    program->addAttribute(engine::GLProgram::kAttributeNamePosition, engine::kVertexAttribPosition);
-    program->addAttribute(engine::GLProgram::kAttributeNameColor, engine::kVertexAttribColor);
-    program->addAttribute(engine::GLProgram::kAttributeNameTexCoord, engine::kVertexAttribTexCoords);
-    program->link();
-    program->updateUniforms();
-    return program;
-}
-
 TEST_F(FacadeModelTest, ACharacterOnAMaskedCellFadesAndItsNeighbourDoesNot) {
-    Bytes bytes(maskedMapBytes());
+    Bytes bytes(kvtest::mapFile(kMaskedMap));
     ASSERT_TRUE(map->loadMap(&bytes));
     map->setViewSize(64, 64);
     map->setViewCenter(32, 32);
     engine::Scene* scene = engine::Scene::create();
     engine::Director::getInstance()->runWithScene(scene);
     map->attach(scene);
-    engine::GLProgram* program = bodyProgram();
+    engine::GLProgram* program = kvtest::bodyProgram();
+    ASSERT_NE(program, nullptr);
     core::RenderSprite* masked = map->enterMap(12, 16, 32, 0, eRenderLayer_Sprite, eMapRenderDelMode_Monster);
     core::RenderSprite* open = map->enterMap(12, 48, 32, 0, eRenderLayer_Sprite, eMapRenderDelMode_Monster);
     for (core::RenderSprite* sprite : {masked, open}) {

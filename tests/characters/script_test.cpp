@@ -6,6 +6,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
+#include "framework/orvane/map/KvMapService.h"
 #include "tests/characters/CharacterFixture.h"
 #include "tests/support/AppModules.h"
 
@@ -102,6 +103,47 @@ TEST_F(CharacterScripts, AQueuedCharacterReachesItsHandlerWithItsLayerTag) {
     EXPECT_EQ(eval("got"), "2");
     EXPECT_EQ(eval("layers:getChildByTag(eRenderLayer_Effect):getChildrenCount()"), "1");
     run("map:delete()");
+}
+
+// A script walks a character as games do: each frame the mover's Tick, setPosition, setAngle, walk
+// while moving, stand on arrival. Positions run one frame behind the movement clock, which the render
+// scene advances by whole milliseconds: at speed 12 a cell (16 pixels) takes 83 1/3 ms.
+TEST_F(CharacterScripts, AWalkFollowsTheRouteTimingFrameByFrame) {
+    env.writeBundle("maps/1001.cm",
+                    kvtest::mapFile("map id=1001 name=\"corridor\"\nsize columns=4 rows=2 tile_width=64 tile_height=64\n"
+                                    "meta_layer id=4 name=walk kind=1 cell_width=16 cell_height=16 columns=16 rows=8\n"
+                                    "legend color=0x00FF00 value=0\nfill value=0\n"));
+    env.writeBundle("index.csv", "@type,name\n0,maps\n");
+    run("local service = KvMapService:instance()\n"
+        "service:startUp('index.csv')\n"
+        "map = service:getShareMap()\n"
+        "assert(map:loadMap(1001))\n"
+        "map:attach(Director:getInstance():getRunningScene())\n"
+        "hero = RpgSprite:create(); hero:load(12, 0); hero:changeAction(0, 1, true)\n"
+        "hero:setPosition(24, 40)\n"
+        "map:enterMap(hero, eRenderLayer_Sprite, false)\n"
+        "mover = SpriteMove:create(); mover:retain()\n"
+        "assert(mover:CreatePath(24, 40, 0, 184, 40))\n"
+        "steps = {}\n"
+        "Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+        "  if not mover then return end\n"
+        "  local arrived, x, y, dir = mover:Tick(hero:getPositionX(), hero:getPositionY(), hero:getAngle())\n"
+        "  hero:setPosition(x, y); hero:setAngle(dir)\n"
+        "  hero:changeAction(arrived and 0 or 1, 1, true)\n"
+        "  steps[#steps + 1] = x .. ',' .. y .. ',' .. dir .. ',' .. hero:getActionId()\n"
+        "  if arrived then mover:release(); mover = nil end\n"
+        "end, 0, false)\n");
+    for (int i = 0; i < 60; ++i) engine::Director::getInstance()->mainLoop(1.f / 60.f);
+    // 19200 pixels per 100000 ms on the axis; the frame clock gains 16 ms a frame; 160 pixels arrive
+    // once the previous tick's time has passed 833 ms, in frame 54.
+    std::string expected;
+    for (int frame = 1; frame <= 54; ++frame) {
+        const int x = frame < 54 ? 24 + static_cast<int>(19200.f * static_cast<float>(16 * (frame - 1)) / 100000.f) : 184;
+        expected += (frame > 1 ? " " : "") + std::to_string(x) + ",40,2," + (frame < 54 ? "1" : "0");
+    }
+    EXPECT_EQ(eval("table.concat(steps, ' ')"), expected);
+    run("map:dettach()");
+    delete KvMapService::instance();
 }
 
 TEST_F(CharacterScripts, FacingsAndTheirCodes) {

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,12 +55,8 @@ bool near(const std::array<int, 3>& got, const std::array<int, 3>& want) {
 
 TEST(SampleWalk, ThePlayerArrivesRoundThePondAndEachShotShowsItWhereItStands) {
     kvtest::TempDir dir;
-    for (const char* name : {"extend.zpk", "base.zpk"}) {
-        std::ifstream in(std::string(KV_SAMPLE_DIR) + "/" + name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        dir.write(std::string("data/") + name, bytes.str());
-    }
+    for (const char* name : {"extend.zpk", "base.zpk"})
+        dir.write(std::string("data/") + name, kvtest::readFile(std::string(KV_SAMPLE_DIR) + "/" + name));
     const std::string cmd = std::string(KVCLIENT_PATH) + " --fast --frames 0 --timeout 60 --strict --data " +
                             dir.file("data") + " --arg shots=" + dir.file("") + " 2>" + dir.file("log.txt");
     const int raw = std::system(cmd.c_str());

@@ -24,11 +24,18 @@ std::string format(const char* pattern, int a, int b) {
     return text;
 }
 
+// "12_3_00001.png": the skin frames of a model's action, by display index.
+std::string skinFrame(int model, int sheetAction, int index) {
+    char text[64];
+    snprintf(text, sizeof text, "%d_%d_%.5d.png", model, sheetAction, index);
+    return text;
+}
+
 std::string sheetPath(const std::string& folder, int model, int sheetAction) {
     return folder + format("%d_%d.plist", model, sheetAction);
 }
 
-// Part 4 wears the sheet of action 1 in action 4 and that of action 0 in action 5.
+// The attached piece numbered 4 wears the sheet of action 1 in action 4 and that of action 0 in action 5.
 int sheetActionOf(bool part4, int action) {
     if (part4 && action == 4) return 1;
     if (part4 && action == 5) return 0;
@@ -159,13 +166,16 @@ void KvRenderSprite::changeModelAction(int8_t type, int action, float speed, int
     if (action != m_actionId || !m_armature) {
         auto it = m_actionArmatures.find(action);
         if (it == m_actionArmatures.end()) {
-            engine::Armature* armature = makeArmature(modelType.name);
-            if (!armature) return;
+            // The sheet first: the skeleton's own displays may name its frames.
             ActionArmature kept;
-            kept.armature = armature;
             kept.model = m_modelId;
             kept.sheetAction = sheetAction;
             holdSheet(kept, m_modelId, sheetAction, modelType.path);
+            kept.armature = makeArmature(modelType.name);
+            if (!kept.armature) {
+                releaseSheet(kept);
+                return;
+            }
             it = m_actionArmatures.emplace(action, kept).first;
             m_refresh = true;
         } else if (it->second.model != m_modelId ||
@@ -205,8 +215,7 @@ bool KvRenderSprite::dressBody(int sheetAction) {
     if (!body) return true;  // a skeleton without a body wears no skins
     const int count = body->getDisplayCount();
     for (int i = 0; i < count; ++i) {
-        const std::string frame = format("%d_%d_", m_modelId, sheetAction) + format("%.5d.png", i, 0);
-        engine::Skin* skin = engine::Skin::createWithSpriteFrameName(frame);
+        engine::Skin* skin = engine::Skin::createWithSpriteFrameName(skinFrame(m_modelId, sheetAction, i));
         if (!skin) return false;
         if (!m_plain) skin->setPosition(config()->getModelOffset(sheetAction, i));
         body->setDisplay(i, skin);

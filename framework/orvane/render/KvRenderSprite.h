@@ -84,7 +84,7 @@ private:
     struct ActionArmature {
         engine::Armature* armature = nullptr;  // retained
         int model = 0;                          // the model its skins and sheet are for
-        int sheetAction = 0;                    // the sheet it uses (differs from the action in part 4)
+        int sheetAction = 0;                    // the sheet it uses (differs from the action for piece 4)
         std::string sheetKey;                   // registered by it; empty when it holds none
     };
 
@@ -109,7 +109,7 @@ private:
     Listener m_listener;
     std::map<int, KvRenderSprite*> m_parts;
     std::map<int, ActionArmature> m_actionArmatures;
-    engine::Point m_part4Offset;  // where this body stands as part 4 in actions 4 and 5
+    engine::Point m_part4Offset;  // where this body stands as attached piece 4 in actions 4 and 5
     engine::GLProgram* m_program = nullptr;
     engine::Size m_noSize;
 };

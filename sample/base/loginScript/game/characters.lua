@@ -2,8 +2,9 @@
 -- the player. Once the world shows, a tap (through the map facade's injectTouchEnd) sends the player
 -- along an A* route round the pond, walking while it moves and standing on arrival, with the view
 -- following. With --arg shots=DIR it writes walk1.png (start), walk2.png (midway) and walk3.png
--- (arrival). Models, actions and skeletons come from the tables in config/; nothing happens with a
--- fixed world view (--arg worldview), which is there to compare the bare map against.
+-- (arrival). Models, actions and skeletons come from the tables in config/. With --arg play (a player
+-- or a touches file) nobody taps; with a fixed world view (--arg worldview), there to compare the
+-- bare map against, nothing happens.
 local characters = {}
 
 local PLAYER, NPC, MONSTER = 101, 102, 103
@@ -59,14 +60,15 @@ local function place(game)
   map:enterMap(player, eRenderLayer_Sprite, false)
   game.player = player
   map:setViewCenter(START.x, START.y)
-  -- Owned by the script: a run that ends mid-walk frees it with the script state.
-  mover = SpriteMove:new_local()
-  mover:SetSpeed(24)
   map:setScriptHandler(function(touch, kind)
-    if kind ~= eMapTouchEventEnd then return end
+    if kind ~= eMapTouchEventEnd or mover then return end
     local event = tolua.cast(touch, "KvTouchEvent")
     local x, y = event:getMapX(), event:getMapY()
-    if mover:CreatePath(math.floor(player:getPositionX()), math.floor(player:getPositionY()), 0, x, y) then
+    local route = SpriteMove:create()
+    route:SetSpeed(24)
+    if route:CreatePath(math.floor(player:getPositionX()), math.floor(player:getPositionY()), 0, x, y) then
+      mover = route
+      mover:retain()  -- until the player arrives
       log(string.format("player walks to %d %d", x, y))
       state = "walking"
       startX = player:getPositionX()
@@ -108,7 +110,8 @@ local function step(game)
   if not state then
     state = "placed"
     place(game)
-    if not player then state = "done"; game.walking = false; return end
+    -- Someone (or a touches file) plays: the characters stand, and nobody taps for them.
+    if not player or game.args.play then state = "done"; game.walking = false; return end
     tapAt(TARGET.x, TARGET.y)
     shot(game, "walk1")
     return

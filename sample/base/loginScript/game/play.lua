@@ -118,9 +118,9 @@ steps[#steps + 1] = {"greeting", function(game)
 end}
 
 -- game.characters places the player (game.player), NPCs and monsters when the world first shows
--- (game.walking false at once when it could not), taps a cell and walks the player there
--- (game.walking false again on arrival); its log lines tell where the tap sent the player and
--- where it arrived. From this step on the play-through walks game.patrol's guard.
+-- (game.walking false once it is done, or could not) and walks the player along the route to a
+-- tapped point; its log lines tell where the tap sent the player and where it arrived. From this
+-- step on the play-through walks game.patrol's guard.
 local function logged(pattern)
   return string.match(require("logtail").text(), pattern)
 end
@@ -144,19 +144,24 @@ steps[#steps + 1] = {"world", function(game)
   }, shot(game, "world"))
 end}
 
+-- The tapped point, in map pixels: across the pond from where the player stands.
+play.WALK_TO = {x = 380, y = 500}
+
 steps[#steps + 1] = {"walk", function(game)
   local patrol = package.loaded["game.patrol"]
   if not (game.player and patrol and patrol.guard) then return failing("no player and guard on the map") end
+  local map = KvMapService:instance():getShareMap()
   local guardFrom = patrol.guard:getPositionX()
   local actions = append({
     show(game, "world"),
-    wait("the player's arrival", function() return game.walking == false end),
+    -- A tap at that map point through the map's touch entry (screen points from the view's top left).
+    function() map:injectTouchEnd(play.WALK_TO.x - map:getViewBeginX(), play.WALK_TO.y - map:getViewBeginY()) end,
+    wait("the player setting off", function() return logged("player walks to") ~= nil end),
+    wait("the player's arrival", function() return logged("player arrived at") ~= nil end),
   }, shot(game, "walk"))
   return append(actions, function()
     local toX, toY = logged("player walks to (%-?%d+) (%-?%d+)")
     local atX, atY = logged("player arrived at (%-?%d+) (%-?%d+)")
-    if not (toX and atX) then return false, "the player was sent nowhere or did not arrive" end
-    local map = KvMapService:instance():getShareMap()
     local to, at = map:coodMap2Cell(tonumber(toX), tonumber(toY)), map:coodMap2Cell(tonumber(atX), tonumber(atY))
     if to:getX() ~= at:getX() or to:getY() ~= at:getY() then
       return false, string.format("the player stopped at cell %d,%d, not the tapped %d,%d", at:getX(), at:getY(),
