@@ -64,11 +64,11 @@ local function place(game)
     if kind ~= eMapTouchEventEnd or mover then return end
     local event = tolua.cast(touch, "KvTouchEvent")
     local x, y = event:getMapX(), event:getMapY()
-    local route = SpriteMove:create()
+    -- Owned by the script, not retained: a run that ends mid-walk frees it with the script state.
+    local route = SpriteMove:new_local()
     route:SetSpeed(24)
     if route:CreatePath(math.floor(player:getPositionX()), math.floor(player:getPositionY()), 0, x, y) then
       mover = route
-      mover:retain()  -- until the player arrives
       log(string.format("player walks to %d %d", x, y))
       state = "walking"
       startX = player:getPositionX()
