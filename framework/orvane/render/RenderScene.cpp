@@ -22,9 +22,8 @@ constexpr int kMapRenderKey = -1;
 // The frame of the director that last advanced the movement clock: a second render scene running
 // in the same frame must not advance it again.
 struct ClockFrame {
-    const engine::Director* director = nullptr;
+    const engine::Director* director = nullptr;  // none yet: the first update advances it
     unsigned int frame = 0;
-    bool advanced = false;
 };
 ClockFrame g_clockFrame;
 
@@ -53,8 +52,8 @@ void RenderScene::update(float dt) {
     if (!isRunning()) return;
     const engine::Director* director = engine::Director::getInstance();
     const unsigned int frame = director->getTotalFrames();
-    if (!g_clockFrame.advanced || g_clockFrame.director != director || g_clockFrame.frame != frame) {
-        g_clockFrame = ClockFrame{director, frame, true};
+    if (g_clockFrame.director != director || g_clockFrame.frame != frame) {
+        g_clockFrame = ClockFrame{director, frame};
         // Out-of-range values (a script's update(-1) or update(1e30)) would not convert.
         // In float, as the frame time is kept: 0.02 s is 20 ms there, 19.99... in double.
         const double ms = std::trunc(static_cast<double>(dt * 1000.f));
