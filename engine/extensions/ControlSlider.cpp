@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/director/Touch.h"
+#include "engine/math/Clamp.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine {
@@ -13,11 +14,6 @@ namespace {
 
 const Color3B kThumbPushed(150, 150, 150);
 const Color3B kThumbNormal(255, 255, 255);
-
-float clampedTo(float value, float lo, float hi) {
-  if (std::isnan(value)) return lo;
-  return std::max(lo, std::min(hi, value));
-}
 
 }  // namespace
 
@@ -91,7 +87,7 @@ void ControlSlider::setBackgroundSprite(Sprite* sprite) {
 }
 
 void ControlSlider::setValue(float value) {
-  value = clampedTo(value, minimumValue_, maximumValue_);
+  value = clampValue(value, minimumValue_, maximumValue_);
   const bool changed = value != value_;
   value_ = value;
   needsLayout();
@@ -113,11 +109,11 @@ void ControlSlider::setMaximumValue(float value) {
 }
 
 void ControlSlider::setMinimumAllowedValue(float value) {
-  minimumAllowedValue_ = clampedTo(value, minimumValue_, maximumValue_);
+  minimumAllowedValue_ = clampValue(value, minimumValue_, maximumValue_);
 }
 
 void ControlSlider::setMaximumAllowedValue(float value) {
-  maximumAllowedValue_ = clampedTo(value, minimumValue_, maximumValue_);
+  maximumAllowedValue_ = clampValue(value, minimumValue_, maximumValue_);
 }
 
 void ControlSlider::setEnabled(bool enabled) {
@@ -134,15 +130,15 @@ bool ControlSlider::isTouchInside(Touch* touch) const {
 
 Point ControlSlider::locationFromTouch(Touch* touch) const {
   Point location = getTouchLocation(touch);
-  location.x = clampedTo(location.x, 0.f, getContentSize().width);
+  location.x = clampValue(location.x, 0.f, getContentSize().width);
   return location;
 }
 
 float ControlSlider::valueForLocation(const Point& location) const {
   const float width = getContentSize().width;
-  const float share = width > 0 ? clampedTo(location.x / width, 0.f, 1.f) : 0.f;
+  const float share = width > 0 ? clampValue(location.x / width, 0.f, 1.f) : 0.f;
   const float value = minimumValue_ + share * (maximumValue_ - minimumValue_);
-  return clampedTo(value, std::min(minimumAllowedValue_, maximumAllowedValue_), maximumAllowedValue_);
+  return clampValue(value, std::min(minimumAllowedValue_, maximumAllowedValue_), maximumAllowedValue_);
 }
 
 void ControlSlider::needsLayout() {
@@ -154,7 +150,7 @@ void ControlSlider::needsLayout() {
   const Size size = getContentSize();
   if (backgroundSprite_) backgroundSprite_->setPosition(Point(size.width / 2, size.height / 2));
   const float range = maximumValue_ - minimumValue_;
-  const float share = range > 0 ? clampedTo((value_ - minimumValue_) / range, 0.f, 1.f) : 0.f;
+  const float share = range > 0 ? clampValue((value_ - minimumValue_) / range, 0.f, 1.f) : 0.f;
   const float thumbX = share * size.width;
   if (thumbSprite_) {
     thumbSprite_->setAnchorPoint(Point(0.5f, 0.5f));

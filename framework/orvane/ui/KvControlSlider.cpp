@@ -1,10 +1,10 @@
 #include "framework/orvane/ui/KvControlSlider.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/director/Touch.h"
+#include "engine/math/Clamp.h"
 #include "framework/orvane/ui/VisibleRect.h"
 
 namespace engine {
@@ -105,8 +105,7 @@ void KvControlSlider::setShade(Scale9Sprite* sprite) {
 }
 
 void KvControlSlider::setValue(float value) {
-  if (std::isnan(value)) value = minimum_;
-  value_ = std::clamp(value, minimum_, maximum_);
+  value_ = clampValue(value, minimum_, maximum_);
   needsLayout();
   if (sending_) return;
   sending_ = true;
@@ -155,7 +154,7 @@ bool KvControlSlider::isTouchInside(Touch* touch) const {
 Point KvControlSlider::locationFromTouch(Touch* touch) const {
   Point p = getTouchLocation(touch);
   const float width = background_ ? background_->getContentSize().width : 0;
-  p.x = std::clamp(p.x, 0.f, width);
+  p.x = clampValue(p.x, 0.f, width);
   return p;
 }
 
@@ -163,7 +162,7 @@ float KvControlSlider::valueForLocation(const Point& location) const {
   if (!background_ || barSize_.width <= 0) return minimumAllowed_;
   const float backgroundWidth = background_->getContentSize().width;
   const float v = minimum_ + (maximum_ - minimum_) * ((location.x - (backgroundWidth - barSize_.width) * 0.5f) / barSize_.width);
-  return std::clamp(v, minimumAllowed_, std::max(minimumAllowed_, maximumAllowed_));
+  return clampValue(v, minimumAllowed_, maximumAllowed_);
 }
 
 void KvControlSlider::sliderBegan(const Point& location) {
