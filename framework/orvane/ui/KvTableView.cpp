@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/director/Touch.h"
+#include "engine/extensions/ScrollMath.h"
 #include "engine/script/LuaEngine.h"
 #include "framework/orvane/ui/KvTableData.h"
 
@@ -346,9 +347,9 @@ void KvTableView::reloadNow() {
   const Point lo = minContainerOffset();
   if (vertical() && content.height > view.height && oldOffset.y <= 0) {
     const float y = wasTopDown && topDown() ? oldOffset.y - oldMin.y + lo.y : oldOffset.y;
-    setContentOffset(Point(oldOffset.x, std::clamp(y, lo.y, 0.f)), false);
+    setContentOffset(Point(oldOffset.x, engine::scroll::clampAxis(y, lo.y, 0.f)), false);
   } else if (!vertical() && content.width > view.width && oldOffset.x <= 0) {
-    setContentOffset(Point(std::clamp(oldOffset.x, lo.x, 0.f), oldOffset.y), false);
+    setContentOffset(Point(engine::scroll::clampAxis(oldOffset.x, lo.x, 0.f), oldOffset.y), false);
   }
 }
 
